@@ -1,0 +1,39 @@
+// Small text helpers shared by the engine and the front end. Everything here
+// works on UTF-8 std::string and is pure: no locale, no platform calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Removes U+0020 at both ends. Tabs are kept on purpose: both programs treat
+// only the space as padding.
+std::string_view TrimSpaces(std::string_view text);
+
+// Signed 64-bit reading: leading spaces and tabs, an optional sign, then "$"
+// with hex digits, "%" with binary digits, or decimal digits, up to the first
+// character that does not fit. No digits gives 0; overflow wraps.
+int64_t ReadInteger(std::string_view text);
+
+bool StartsWith(std::string_view text, std::string_view prefix);
+bool EndsWith(std::string_view text, std::string_view suffix);
+
+std::string ReplaceAll(std::string_view text, std::string_view from,
+                       std::string_view to);
+
+// Lower-cases A-Z only. Used where only ASCII can occur (option words) and as
+// the fast path of the Unicode mapping.
+std::string AsciiLower(std::string_view text);
+bool IsAscii(std::string_view text);
+
+// UTF-8 <-> code points. Invalid bytes decode to U+FFFD so that no input can
+// make a caller loop or read past the end.
+std::u32string DecodeUtf8(std::string_view text);
+std::string EncodeUtf8(std::u32string_view text);
+void AppendUtf8(std::string* out, char32_t code_point);
+
+// Number of code points; what a user calls the length of a name.
+size_t CodePointCount(std::string_view text);
+
+// The part after the last "\" or "/" (the whole text when there is none).
+std::string_view LastPathComponent(std::string_view path);

@@ -1,0 +1,78 @@
+// The message catalogue: 58 named text slots filled from one of the two
+// language resource texts built into the engine.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// In resource order; the order is also the order of the resource lines.
+#define VISTRANE_MESSAGE_KEYS(X)                                               \
+  X(ConsoleTitle)                                                              \
+  X(Init) X(ScanStart) X(ScanFolder) X(ScanComplete) X(ExtensionStats)         \
+      X(TotalFiles) X(GenStart) X(GenSuccess) X(GenFail) X(PressEnter) X(      \
+          ErrorInvalidOption) X(ErrorPathNotFound) X(ErrorFileCreateFail)      \
+          X(ErrorNoImages) X(ErrorXPSupported) X(CommandLineOptions) X(        \
+              ConsoleBuild) X(ConsoleDetectedLang) X(ConsoleSelectedLang)      \
+              X(PaginationInfo) X(ExitCodeSuccess) X(ExitCodeParamError) X(    \
+                  ExitCodePathError) X(ExitCodeOutputError) X(HTMLTitle)       \
+                  X(HTMLGalleryTitle) X(HTMLCreateDate) X(HTMLFolder) X(       \
+                      HTMLTotalFiles) X(HTMLTableHeaderIndex)                  \
+                      X(HTMLTableHeaderPath) X(HTMLTableHeaderFilename) X(     \
+                          HTMLPathCopyButton) X(HTMLFilePreviewLink)           \
+                          X(HTMLLightboxClose) X(HTMLLightboxPrev) X(          \
+                              HTMLLightboxNext) X(HTMLPaginationPrev)          \
+                              X(HTMLPaginationNext) X(HTMLPaginationPage) X(   \
+                                  HTMLPaginationOf) X(TestHarnessTitle)        \
+                                  X(TestHarnessUID) X(TestHarnessExpected) X(  \
+                                      TestHarnessActual) X(TestHarnessResult)  \
+                                      X(TestHarnessPass) X(TestHarnessFail) X( \
+                                          TestHarnessTotal)                    \
+                                          X(TestHarnessVerdictStable) X(       \
+                                              TestHarnessVerdictFailed)        \
+                                              X(HelpDescription) X(HelpUsage)  \
+                                                  X(HelpMainOptions)           \
+                                                      X(HelpSystemOptions)     \
+                                                          X(HelpExitCode)      \
+                                                              X(HelpExamples)
+
+enum class Msg : int {
+#define VISTRANE_KEY_ENUM(name) name,
+  VISTRANE_MESSAGE_KEYS(VISTRANE_KEY_ENUM)
+#undef VISTRANE_KEY_ENUM
+      kCount
+};
+
+constexpr int kMessageCount = static_cast<int>(Msg::kCount);
+
+struct MessageCatalogue {
+  std::array<std::string, kMessageCount> texts;
+  std::string language = "en";  // "en" or "ko": the text loaded last
+  bool loaded = false;
+
+  const std::string& operator[](Msg key) const {
+    return texts[static_cast<int>(key)];
+  }
+};
+
+// The key name of a slot, as written in the resource texts.
+std::string_view MessageKeyName(Msg key);
+// Slot of a key name compared exactly; false for a name not in the table.
+bool FindMessageKey(std::string_view name, Msg* key);
+
+// Applies the resource-text rules to one text (BOM, CR LF, comments,
+// "Data.s " entries, doubled quotes, {version}) and overwrites the slots it
+// names. Other slots stay as they were.
+void ParseLanguageResource(std::string_view text, MessageCatalogue* catalogue);
+
+// Loads "ko" for exactly "ko", English for anything else. Without force a
+// load of the language already loaded is skipped.
+void LoadCatalogue(MessageCatalogue* catalogue, std::string_view language,
+                   bool force);
+
+// "ko" when the primary language of the id is Korean, else "en".
+std::string DetectLanguage(uint16_t ui_language_id);
+
+// The built-in resource texts, byte for byte.
+std::string_view EnglishResourceText();
+std::string_view KoreanResourceText();

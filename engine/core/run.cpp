@@ -1,0 +1,117 @@
+#include "engine/core/run.h"
+
+#include "engine/core/console.h"
+#include "engine/core/scan.h"
+#include "engine/page/page_writer.h"
+
+namespace {
+
+constexpr char kDefaultTitle[] = "Image Gallery";
+
+// "auto" becomes the system's language. The first load (before the command
+// line) leaves the setting at "auto", so that a run without --lang still
+// counts as detected after the second load.
+void ResolveLanguage(EngineState& engine, bool keep_setting) {
+  std::string language = engine.options.language;
+  engine.languageAutoDetected = language == "auto";
+  if (engine.languageAutoDetected) {
+    language = DetectLanguage(engine.platform->UserUiLanguage());
+  }
+  if (!keep_setting) engine.options.language = language;
+  LoadCatalogue(&engine.catalogue, language, true);
+}
+
+// Start-up up to the normalised options. Returns 0 to go on, otherwise the
+// exit code to end with.
+int InitEngine(EngineState& engine, const LibraryBlocks& blocks) {
+  ApplyDefaultOptions(engine);
+  // Loaded before the command line is read, so that its errors are already
+  // in the user's language.
+  ResolveLanguage(engine, true);
+  if (!PrepareEmbeddedLibraries(blocks, &engine.libraries)) {
+    PrintLine(engine, engine.Text(Msg::GenFail));
+    return kExitOutputError;
+  }
+  if (WindowsVersionName(*engine.platform) == "winxp") {
+    PrintLine(engine, engine.Text(Msg::ErrorXPSupported));
+    return kExitParamError;
+  }
+  if (!ParseCommandLine(engine, engine.platform->Arguments())) {
+    return kExitParamError;
+  }
+  ResolveLanguage(engine, false);
+
+  EngineOptions& o = engine.options;
+  if (o.sourceDir.empty() ||
+      (o.sourceDir.back() != '\\' && o.sourceDir.back() != '/')) {
+    o.sourceDir.push_back(engine.Separator());
+  }
+  if (o.title == kDefaultTitle) o.title = engine.Text(Msg::HTMLTitle);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+std::string WindowsVersionName(Platform& platform) {
+  uint32_t major = 0;
+  uint32_t minor = 0;
+  if (!platform.OsVersion(&major, &minor)) return "unknown";
+  if (major >= 11) return "win11";
+  if (major == 10) return "win10";
+  if (major == 6) {
+    switch (minor) {
+      case 3:
+        return "win8.1";
+      case 2:
+        return "win8";
+      case 1:
+        return "win7";
+      default:
+        return "unknown";
+    }
+  }
+  if (major == 5) return "winxp";
+  return "unknown";
+}
+
+int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
+  if (int code = InitEngine(engine, blocks); code != kExitSuccess) {
+    return code;
+  }
+  EngineOptions& o = engine.options;
+  if (o.showHelp) {
+    PrintHelp(engine);
+    return kExitSuccess;
+  }
+  if (o.showVersion) {
+    PrintVersion(engine);
+    return kExitSuccess;
+  }
+  if (!o.quiet) PrintBanner(engine);
+  PrintSettings(engine);
+
+  if (!SourceDirExists(engine, o.sourceDir)) {
+    LogLine(engine, engine.Text(Msg::ErrorPathNotFound) + o.sourceDir);
+    return kExitPathError;
+  }
+  LogLine(engine, engine.Text(Msg::Init));
+  LogLine(engine, engine.Text(Msg::ScanStart));
+  ParseExtensionList(engine, o.extensionList);
+  engine.images.clear();
+  ScanImages(engine, "");
+  LogLine(engine, engine.Text(Msg::ScanComplete) +
+                      std::to_string(engine.images.size()));
+  if (engine.images.empty()) {
+    LogLine(engine, engine.Text(Msg::ErrorNoImages));
+    return kExitPathError;
+  }
+  LogLine(engine, engine.Text(Msg::ExtensionStats) +
+                      ExtensionStatistics(engine, engine.images));
+  LogLine(engine, engine.Text(Msg::GenStart));
+  if (!WriteGalleryPage(engine, o.outputPath, engine.images)) {
+    LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
+    return kExitOutputError;
+  }
+  LogLine(engine, engine.Text(Msg::GenSuccess) + o.outputPath);
+  return kExitSuccess;
+}

@@ -1,0 +1,173 @@
+#include "engine/core/scan.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "common/text.h"
+#include "engine/core/console.h"
+
+namespace {
+
+struct IdentityHash {
+  size_t operator()(const FolderIdentity& id) const {
+    return std::hash<uint64_t>()(id.index * 1000003u ^ id.volume);
+  }
+};
+
+// One folder on the current descent path: its listing and how far we got.
+struct ScanFrame {
+  std::string relative;  // "" at the top, else ends with the separator
+  FolderListing listing;
+  size_t next = 0;
+  bool logged = false;
+};
+
+// Lower-cases an extension; most are ASCII and need no system call.
+void LowerExtension(Platform& platform, std::string_view extension,
+                    std::string* out) {
+  if (IsAscii(extension)) {
+    out->assign(extension);
+    for (char& c : *out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  } else {
+    *out = platform.LowerCase(extension);
+  }
+}
+
+}  // namespace
+
+bool SourceDirExists(EngineState& engine, std::string_view path) {
+  if (path.empty()) return false;
+  std::string_view folder = path;
+  if (folder.back() == '\\' || folder.back() == '/') folder.remove_suffix(1);
+  // The file-system root is its own separator; keep it.
+  if (folder.empty()) folder = path;
+  FolderListing listing;
+  return engine.platform->ListFolder(folder, &listing);
+}
+
+int ParseExtensionList(EngineState& engine, std::string_view list) {
+  engine.extensions.clear();
+  int count = 0;
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    size_t comma = rest.find(',');
+    std::string_view item = TrimSpaces(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view()
+                                           : rest.substr(comma + 1);
+    if (item.empty()) continue;
+    if (item.front() == '.') item.remove_prefix(1);
+    engine.extensions.insert(engine.platform->LowerCase(item));
+    ++count;
+  }
+  return count;
+}
+
+std::string_view ExtensionOf(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::string_view();
+  std::string_view extension = name.substr(dot + 1);
+  if (extension.find(' ') != std::string_view::npos) return std::string_view();
+  return extension;
+}
+
+bool ScanImages(EngineState& engine, std::string_view relative_folder) {
+  Platform& platform = *engine.platform;
+  const std::string& source = engine.options.sourceDir;
+  const char separator = engine.Separator();
+
+  // An explicit stack instead of recursion: a very deep tree cannot
+  // overflow the call stack.
+  std::vector<ScanFrame> stack;
+  // Folders on the current descent path. A folder link that leads back to
+  // one of them would make the walk endless.
+  std::unordered_set<FolderIdentity, IdentityHash> on_path;
+
+  stack.emplace_back();
+  stack.back().relative = std::string(relative_folder);
+  if (!platform.ListFolder(source + stack.back().relative,
+                           &stack.back().listing)) {
+    return false;
+  }
+  if (stack.back().listing.identity.known) {
+    on_path.insert(stack.back().listing.identity);
+  }
+
+  std::string lowered;
+  std::string child_path;
+  while (!stack.empty()) {
+    ScanFrame& frame = stack.back();
+    if (frame.next >= frame.listing.entries.size()) {
+      if (frame.listing.identity.known) on_path.erase(frame.listing.identity);
+      stack.pop_back();
+      continue;
+    }
+    const size_t index = frame.next++;
+    const std::string_view name = frame.listing.Name(index);
+    if (name == "." || name == "..") continue;
+
+    if (frame.listing.entries[index].is_folder) {
+      ScanFrame child;
+      child.relative.reserve(frame.relative.size() + name.size() + 1);
+      child.relative.append(frame.relative).append(name).push_back(separator);
+      child_path.assign(source).append(child.relative);
+      // An unreadable subfolder is skipped without a message.
+      if (!platform.ListFolder(child_path, &child.listing)) continue;
+      if (child.listing.identity.known &&
+          !on_path.insert(child.listing.identity).second) {
+        continue;
+      }
+      stack.push_back(std::move(child));  // invalidates `frame`
+      continue;
+    }
+
+    const std::string_view extension = ExtensionOf(name);
+    if (extension.empty()) continue;
+    LowerExtension(platform, extension, &lowered);
+    if (engine.extensions.find(lowered) == engine.extensions.end()) continue;
+    if (!frame.logged) {
+      frame.logged = true;
+      LogLine(engine, engine.Text(Msg::ScanFolder) +
+                          (frame.relative.empty() ? std::string("(root)")
+                                                  : frame.relative));
+    }
+    std::string entry;
+    entry.reserve(frame.relative.size() + name.size());
+    entry.append(frame.relative).append(name);
+    engine.images.push_back(std::move(entry));
+  }
+  return true;
+}
+
+std::string ExtensionStatistics(EngineState& engine,
+                                const std::vector<ImageEntry>& images) {
+  std::vector<std::pair<std::string, size_t>> counts;
+  std::unordered_map<std::string, size_t> slot;
+  std::string lowered;
+  for (const ImageEntry& image : images) {
+    LowerExtension(*engine.platform, ExtensionOf(LastPathComponent(image)),
+                   &lowered);
+    auto found = slot.find(lowered);
+    if (found == slot.end()) {
+      slot.emplace(lowered, counts.size());
+      counts.emplace_back(lowered, 1);
+    } else {
+      ++counts[found->second].second;
+    }
+  }
+  std::string line;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    if (i > 0) line.append(", ");
+    line.append(counts[i].first)
+        .append(": ")
+        .append(std::to_string(counts[i].second));
+  }
+  line.append(" (")
+      .append(engine.Text(Msg::TotalFiles))
+      .append(" ")
+      .append(std::to_string(images.size()))
+      .append(")");
+  return line;
+}

@@ -1,0 +1,19 @@
+// The gallery page: one self-contained HTML file, written in one forward
+// pass through a buffered temporary file that replaces the target only when
+// complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+
+// True when the page was written completely and moved into place.
+bool WriteGalleryPage(EngineState& engine, std::string_view output_path,
+                      const std::vector<ImageEntry>& images);
+
+int64_t PageCount(int64_t count, int64_t per_page);
+std::string HtmlEscape(std::string_view text);
+std::string ScriptStringEscape(std::string_view text);

@@ -1,0 +1,181 @@
+#include "engine/core/scan.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/engine_fixture.h"
+
+namespace {
+
+using Entries = std::vector<FakePlatform::Entry>;
+using Strings = std::vector<std::string>;
+
+FakePlatform::Entry File(const char* name) { return {name, false}; }
+FakePlatform::Entry Dir(const char* name) { return {name, true}; }
+
+// Scans `root` with the given separator and extension list; returns the
+// images and the logged lines.
+struct ScanResult {
+  bool ok;
+  Strings images;
+  Strings lines;
+};
+
+ScanResult Scan(EngineFixture& f, const std::string& list) {
+  ParseExtensionList(f.engine, list);
+  f.engine.images.clear();
+  bool ok = ScanImages(f.engine, "");
+  return {ok, f.engine.images, f.ConsoleLines()};
+}
+
+}  // namespace
+
+TEST(ExtensionOf, TakesTheTextAfterTheLastDot) {
+  struct Case {
+    const char* name;
+    const char* extension;
+  } cases[] = {
+      {"photo.JPG", "JPG"},
+      {"archive.tar.gz", "gz"},
+      {".png", ""},
+      {"png", ""},
+      {"my photo.png", "png"},
+      {"photo.final version", ""},
+      {"a.", ""},
+      {"d.png.bak", "bak"},
+      {"..png", "png"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtensionOf(c.name), c.extension) << c.name;
+  }
+}
+
+TEST(ParseExtensionList, BuildsALowerCaseSet) {
+  struct Case {
+    const char* list;
+    int count;
+    Strings members;
+  } cases[] = {
+      {"png", 1, {"png"}},
+      {"JPG, .png", 2, {"jpg", "png"}},
+      {" , ,, ", 0, {}},
+      {"", 0, {}},
+      {"jpg png", 1, {"jpg png"}},   // a space inside an item stays
+      {"..gif", 1, {".gif"}},        // only one leading dot goes
+      {"png,PNG,.png", 3, {"png"}},  // counted per item, stored once
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    EXPECT_EQ(ParseExtensionList(f.engine, c.list), c.count) << c.list;
+    EXPECT_EQ(f.engine.extensions.size(), c.members.size()) << c.list;
+    for (const std::string& m : c.members) {
+      EXPECT_EQ(f.engine.extensions.count(m), 1u) << c.list << " / " << m;
+    }
+  }
+}
+
+TEST(ScanImages, WalksDepthFirstInListingOrderWithWindowsNames) {
+  EngineFixture f;
+  f.platform.separator = '\\';
+  f.engine.options.sourceDir = "C:\\pics\\";
+  f.platform.AddFolder("C:\\pics", {File("b.PNG"), Dir("2024"), File("a.png"),
+                                    File(".png"), File("c.Png"), Dir("empty"),
+                                    File("d.png.bak"), File("png")});
+  f.platform.AddFolder("C:\\pics\\2024", {Dir("trip"), File("x.txt")});
+  f.platform.AddFolder("C:\\pics\\2024\\trip", {File("a.png"), File("b.png")});
+  f.platform.AddFolder("C:\\pics\\empty", {});
+
+  ScanResult r = Scan(f, "png");
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.images, (Strings{"b.PNG", "2024\\trip\\a.png",
+                               "2024\\trip\\b.png", "a.png", "c.Png"}));
+  // The root line comes with its first image, before the subfolder's; a
+  // folder whose images lie only below it has no line of its own.
+  EXPECT_EQ(r.lines,
+            (Strings{"[T] Scanning: (root)", "[T] Scanning: 2024\\trip\\"}));
+}
+
+TEST(ScanImages, UsesSlashOnPosixAndSkipsUnreadableFolders) {
+  EngineFixture f;
+  f.engine.options.sourceDir = "/p/";
+  f.platform.AddFolder("/p", {Dir("locked"), Dir("ok"), File("z.jpg")});
+  f.platform.AddFolder("/p/ok", {File("One.JPG")});
+  // "/p/locked" is listed as a folder but cannot be opened.
+
+  ScanResult r = Scan(f, "JPG");
+  EXPECT_EQ(r.images, (Strings{"ok/One.JPG", "z.jpg"}));
+  EXPECT_EQ(r.lines, (Strings{"[T] Scanning: ok/", "[T] Scanning: (root)"}));
+}
+
+TEST(ScanImages, QuietModeLogsNothing) {
+  EngineFixture f;
+  f.engine.options.quiet = true;
+  f.engine.options.sourceDir = "/p/";
+  f.platform.AddFolder("/p", {File("a.png")});
+  ScanResult r = Scan(f, "png");
+  EXPECT_EQ(r.images.size(), 1u);
+  EXPECT_TRUE(r.lines.empty());
+}
+
+TEST(ScanImages, StopsAtFolderLinkCycles) {
+  EngineFixture f;
+  f.engine.options.sourceDir = "/p/";
+  // /p/loop is a link back to /p: same identity as the folder above it.
+  f.platform.AddFolder("/p", {Dir("loop"), Dir("sub"), File("a.png")});
+  f.platform.AddFolder("/p/loop", {Dir("loop"), Dir("sub"), File("a.png")});
+  f.platform.AddFolder("/p/sub", {File("s.png")});
+  f.platform.identities["/p"] = {1, 10, true};
+  f.platform.identities["/p/loop"] = {1, 10, true};
+  f.platform.identities["/p/sub"] = {1, 11, true};
+
+  ScanResult r = Scan(f, "png");
+  EXPECT_EQ(r.images, (Strings{"sub/s.png", "a.png"}));
+}
+
+TEST(ScanImages, SameFolderReachedTwiceOffThePathIsScannedTwice) {
+  // Two links to one folder that are not an ancestor are not a cycle.
+  EngineFixture f;
+  f.engine.options.sourceDir = "/p/";
+  f.platform.AddFolder("/p", {Dir("a"), Dir("b")});
+  f.platform.AddFolder("/p/a", {File("x.png")});
+  f.platform.AddFolder("/p/b", {File("x.png")});
+  f.platform.identities["/p/a"] = {1, 20, true};
+  f.platform.identities["/p/b"] = {1, 20, true};
+  ScanResult r = Scan(f, "png");
+  EXPECT_EQ(r.images, (Strings{"a/x.png", "b/x.png"}));
+}
+
+TEST(ScanImages, WalksVeryDeepTrees) {
+  EngineFixture f;
+  f.engine.options.quiet = true;
+  f.engine.options.sourceDir = "/";
+  std::string path = "/";
+  const int depth = 3000;
+  for (int i = 0; i < depth; ++i) {
+    std::string folder = path == "/" ? "" : path;
+    f.platform.AddFolder(folder.empty() ? "/" : folder, {Dir("d")});
+    path = folder + "/d";
+  }
+  f.platform.AddFolder(path, {File("deep.png")});
+  ScanResult r = Scan(f, "png");
+  ASSERT_EQ(r.images.size(), 1u);
+  EXPECT_EQ(r.images[0].size(), static_cast<size_t>(depth) * 2 + 8);
+}
+
+TEST(SourceDirExists, NeedsAListableFolder) {
+  EngineFixture f;
+  f.platform.AddFolder("/p", {});
+  f.platform.AddFolder("/", {});
+  EXPECT_TRUE(SourceDirExists(f.engine, "/p/"));
+  EXPECT_TRUE(SourceDirExists(f.engine, "/p"));
+  EXPECT_TRUE(SourceDirExists(f.engine, "/"));
+  EXPECT_FALSE(SourceDirExists(f.engine, "/q/"));
+  EXPECT_FALSE(SourceDirExists(f.engine, ""));
+}
+
+TEST(ExtensionStatistics, CountsPerExtensionInFirstSeenOrder) {
+  EngineFixture f;
+  Strings images = {"a.png", "x\\b.PNG", "c.jpg",
+                    "d.Png", "e.JPG",    "dir.v2\\f.gif"};
+  EXPECT_EQ(ExtensionStatistics(f.engine, images),
+            "png: 3, jpg: 2, gif: 1 (Total:  6)");
+}

@@ -1,0 +1,57 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+TEST(ReadInteger, FollowsTheSharedNumberRule) {
+  struct Case {
+    const char* text;
+    int64_t expected;
+  } cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"12px", 12},
+      {"20px", 20},
+      {"  \t 42", 42},
+      {"-5", -5},
+      {"+7", 7},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"%101", 5},
+      {"%102", 2},  // stops at the first digit the base does not have
+      {"$", 0},
+      {"- 5", 0},  // no space allowed between sign and digits
+      {" 12 34", 12},
+      {"9223372036854775807", INT64_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadInteger(c.text), c.expected) << "text: '" << c.text << "'";
+  }
+}
+
+TEST(ReadInteger, OverflowWrapsInsteadOfTrapping) {
+  // 2^64 + 5 wraps to 5; the sanitizer build proves no undefined behaviour.
+  EXPECT_EQ(ReadInteger("18446744073709551621"), 5);
+  EXPECT_EQ(ReadInteger("9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(ReadInteger("-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(ReadInteger("$FFFFFFFFFFFFFFFFFF"), -1);
+}
+
+TEST(TrimSpaces, RemovesOnlySpaces) {
+  EXPECT_EQ(TrimSpaces("  a b  "), "a b");
+  EXPECT_EQ(TrimSpaces("\tx\t"), "\tx\t");
+  EXPECT_EQ(TrimSpaces("   "), "");
+}
+
+TEST(Utf8, RoundTripsAndReplacesBrokenBytes) {
+  const std::string text = "a\xED\x95\x9C\xF0\x9F\x98\x80";  // a, 한, emoji
+  EXPECT_EQ(DecodeUtf8(text), (std::u32string{U'a', U'\uD55C', U'\U0001F600'}));
+  EXPECT_EQ(EncodeUtf8(DecodeUtf8(text)), text);
+  EXPECT_EQ(CodePointCount(text), 3u);
+  // A lone continuation byte, a cut sequence and an overlong form.
+  EXPECT_EQ(DecodeUtf8("\x80"), std::u32string(1, U'\uFFFD'));
+  EXPECT_EQ(DecodeUtf8("\xED\x95"), std::u32string(1, U'\uFFFD'));
+  EXPECT_EQ(DecodeUtf8("\xC0\xAF"), std::u32string(2, U'\uFFFD'));
+}

@@ -1,0 +1,33 @@
+#include "frontend/core/engine_command_line.h"
+
+#include "common/text.h"
+#include "frontend/core/validation.h"
+
+std::string QuoteValue(std::string_view value) {
+  return "\"" + ReplaceAll(value, "\"", "'") + "\"";
+}
+
+std::string BuildCommandLine(FrontEndState& state) {
+  WindowSystem& window = *state.window;
+  auto trimmed = [&](Control control) {
+    return std::string(TrimSpaces(window.GetText(control)));
+  };
+  auto number = [&](Control control) {
+    return std::to_string(ReadInteger(window.GetText(control)));
+  };
+
+  std::string line = "--src " + QuoteValue(state.SourceDirectory);
+  line += " --out " +
+          QuoteValue(OutputBaseName(*state.platform,
+                                    window.GetText(Control::OutputField)) +
+                     ".html");
+  line += " --ext " + QuoteValue(trimmed(Control::ExtensionsField));
+  line += " --thumb-size " + number(Control::ThumbField);
+  line += " --per-page " + number(Control::CountField);
+  line += " --title " + QuoteValue(trimmed(Control::TitleField));
+  line += " -b " + QuoteValue(trimmed(Control::BgField));
+  const std::string theme = window.GetText(Control::ThemeList);
+  if (theme == "light" || theme == "dark") line += " --theme " + theme;
+  line += " --lang " + window.GetText(Control::LanguageList);
+  return line;
+}

@@ -1,0 +1,28 @@
+// Everything the front end holds for the whole run of the program. The values
+// the user edits live in the controls; only the source folder is kept here
+// too, because its field shows a shortened form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/core/process_runner.h"
+#include "frontend/core/window_system.h"
+#include "platform/platform.h"
+
+struct FrontEndState {
+  Platform* platform = nullptr;
+  WindowSystem* window = nullptr;
+  ProcessRunner* runner = nullptr;
+
+  std::string UiLanguage = "en";
+  std::string EnginePath;
+  std::string SourceDirectory;
+  std::string SettingsPath;
+  bool Running = false;
+  ProcessHandle EngineProcess;
+  int64_t LastRefreshMs = 0;
+  int SavedX = 0;
+  int SavedY = 0;
+  bool HasSavedPosition = false;
+};

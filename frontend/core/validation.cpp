@@ -1,0 +1,86 @@
+#include "frontend/core/validation.h"
+
+#include "common/text.h"
+#include "frontend/core/ui_text.h"
+
+namespace {
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+         (c >= 'A' && c <= 'F');
+}
+
+// The byte offset where the last count characters (code points) begin, or
+// npos when text is shorter.
+size_t StartOfLastCharacters(std::string_view text, size_t count) {
+  size_t seen = 0;
+  for (size_t i = text.size(); i-- > 0;) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 &&
+        ++seen == count) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string OutputBaseName(Platform& platform, std::string_view text) {
+  std::string_view name = TrimSpaces(text);
+  if (name.empty()) return "index";
+  const size_t tail = StartOfLastCharacters(name, 5);
+  if (tail != std::string_view::npos &&
+      platform.LowerCase(name.substr(tail)) == ".html") {
+    name = name.substr(0, tail);
+  }
+  return std::string(name);
+}
+
+std::string OutputHtmlPath(FrontEndState& state) {
+  if (state.SourceDirectory.empty()) return "";
+  return WithTrailingSeparator(state.SourceDirectory) +
+         OutputBaseName(*state.platform,
+                        state.window->GetText(Control::OutputField)) +
+         ".html";
+}
+
+std::string WithTrailingSeparator(std::string_view path) {
+  if (path.empty()) return "";
+  if (path.back() == '\\' || path.back() == '/') return std::string(path);
+  return std::string(path) + "\\";
+}
+
+bool IsValidBackgroundCode(std::string_view code) {
+  const std::string_view c = TrimSpaces(code);
+  if (c.empty()) return true;
+  if (c.size() != 7 || c[0] != '#') return false;
+  for (char digit : c.substr(1)) {
+    if (!IsHexDigit(digit)) return false;
+  }
+  return true;
+}
+
+bool ValidateInputs(FrontEndState& state) {
+  WindowSystem& window = *state.window;
+  Platform& platform = *state.platform;
+  const char* failed = nullptr;
+  if (state.SourceDirectory.empty()) {
+    failed = "msg_need_src";
+  } else if (!platform.FolderExists(state.SourceDirectory)) {
+    failed = "msg_bad_src";
+  } else if (OutputBaseName(platform, window.GetText(Control::OutputField))
+                 .empty()) {
+    failed = "msg_need_out";
+  } else if (TrimSpaces(window.GetText(Control::ExtensionsField)).empty()) {
+    failed = "msg_need_ext";
+  } else if (ReadInteger(window.GetText(Control::ThumbField)) <= 0) {
+    failed = "msg_bad_thumb";
+  } else if (ReadInteger(window.GetText(Control::CountField)) <= 0) {
+    failed = "msg_bad_count";
+  } else if (!IsValidBackgroundCode(window.GetText(Control::BgField))) {
+    failed = "msg_bad_bg";
+  }
+  if (failed == nullptr) return true;
+  window.ShowMessage(UiText(state, "input_error"), UiText(state, failed));
+  return false;
+}

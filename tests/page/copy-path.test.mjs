@@ -1,0 +1,157 @@
+// A click on a folder in the file table copies that folder's full path
+// on this machine and confirms it with a toast that lives one second.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import {
+  buildGallery,
+  launchBrowser,
+  openGallery,
+  removeTempDirs,
+  sleep,
+} from './harness.mjs';
+
+const tree = ['b.png', 'trip/day1/a.png', 'trip/c.png'];
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  removeTempDirs();
+});
+
+// Records what reaches the clipboard by either route, and still lets the
+// browser do the copy itself.
+function watchCopies() {
+  window.__vtnCopies = [];
+  const clip = navigator.clipboard;
+  if (clip && clip.writeText) {
+    const write = clip.writeText.bind(clip);
+    clip.writeText = (text) => {
+      const entry = { route: 'clipboard', text, done: false };
+      window.__vtnCopies.push(entry);
+      return write(text).finally(() => (entry.done = true));
+    };
+  }
+  const exec = document.execCommand.bind(document);
+  document.execCommand = (command, ...rest) => {
+    const entry = { route: 'selection', text: String(document.getSelection()), done: false };
+    const active = document.activeElement;
+    if (active && active.tagName === 'TEXTAREA') entry.text = active.value;
+    window.__vtnCopies.push(entry);
+    try {
+      return exec(command, ...rest);
+    } finally {
+      entry.done = true;
+    }
+  };
+}
+
+const copies = (page) => page.evaluate(() => window.__vtnCopies.map((c) => ({ ...c })));
+async function waitForCopies(page, count) {
+  await page.waitForFunction(
+    (n) => window.__vtnCopies.length >= n && window.__vtnCopies.every((c) => c.done),
+    count,
+  );
+}
+const toast = (page) =>
+  page.evaluate(() => {
+    const el = document.getElementById('copy-toast');
+    return el ? { text: el.textContent, shown: el.classList.contains('show-toast') } : null;
+  });
+
+async function dirButtonFor(page, relpath) {
+  return page.locator(`.dir-path[data-relpath="${relpath}"]:visible`).first();
+}
+
+for (const [folderName, mode, args] of [
+  ['pics', 'paged', ['-p', '10']],
+  ['pics', 'unpaged', ['-p', '0']],
+  ['my pics 사진 #1 %20', 'paged', ['-p', '10']],
+]) {
+  describe(`copy path from "${folderName}", ${mode}`, () => {
+    let gallery;
+    before(() => {
+      gallery = buildGallery(tree, args, folderName);
+    });
+
+    test('copies the POSIX path of a subfolder and of the page folder', async () => {
+      const view = await openGallery(browser, gallery, {
+        permissions: ['clipboard-read', 'clipboard-write'],
+        beforeLoad: (page) => page.addInitScript(watchCopies),
+      });
+      try {
+        const { page } = view;
+        const secure = await page.evaluate(() => window.isSecureContext);
+        // [data-relpath of the button, path that must reach the clipboard]
+        const cases = [
+          ['trip/day1', `${gallery.srcDir}/trip/day1`],
+          ['trip', `${gallery.srcDir}/trip`],
+          ['', `${gallery.srcDir}/`],
+        ];
+        for (const [relpath, expected] of cases) {
+          const before = (await copies(page)).length;
+          await (await dirButtonFor(page, relpath)).click();
+          await waitForCopies(page, before + 1);
+          const copy = (await copies(page))[before];
+          assert.equal(copy.route, secure ? 'clipboard' : 'selection', 'copy route');
+          assert.equal(copy.text, expected, `copied for "${relpath}"`);
+          assert.equal(await page.evaluate(() => navigator.clipboard.readText()), expected);
+          await page.waitForFunction(() => document.getElementById('copy-toast')?.textContent);
+          assert.deepEqual(await toast(page), { text: 'Path copied', shown: true });
+        }
+        assert.equal(
+          await page.evaluate(() => document.querySelectorAll('textarea').length),
+          0,
+          'no helper element is left behind',
+        );
+        await page.evaluate(() => copyText(''));
+        assert.deepEqual(await toast(page), { text: 'Copy failed', shown: true });
+        await view.assertClean();
+      } finally {
+        await view.context.close();
+      }
+    });
+  });
+}
+
+test('the toast lives one second after the last copy', async () => {
+  const gallery = buildGallery(tree, ['-p', '10']);
+  const view = await openGallery(browser, gallery, {
+    permissions: ['clipboard-read', 'clipboard-write'],
+    beforeLoad: async (page) => {
+      await page.addInitScript(watchCopies);
+      await page.clock.install();
+    },
+  });
+  try {
+    const { page } = view;
+    await page.clock.pauseAt(Date.now() + 60000);
+    const button = await dirButtonFor(page, 'trip');
+    const shownAfter = async (ms) => {
+      await page.clock.runFor(ms);
+      return (await toast(page)).shown;
+    };
+    await button.click();
+    await waitForCopies(page, 1);
+    await sleep(50); // the confirmation follows the clipboard's promise
+    assert.equal(await shownAfter(0), true);
+    assert.equal(await shownAfter(990), true, 'shown just before one second');
+    assert.equal(await shownAfter(20), false, 'hidden after one second');
+
+    await button.click();
+    await waitForCopies(page, 2);
+    await sleep(50);
+    assert.equal(await shownAfter(500), true);
+    await button.click();
+    await waitForCopies(page, 3);
+    await sleep(50);
+    assert.equal(await shownAfter(900), true, '1.4 s after the first copy, 0.9 s after the second');
+    assert.equal(await shownAfter(90), true);
+    assert.equal(await shownAfter(20), false, 'hidden one second after the second copy');
+    await view.assertClean();
+  } finally {
+    await view.context.close();
+  }
+});

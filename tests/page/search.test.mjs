@@ -1,0 +1,151 @@
+// The search popup: what a query finds, the empty states, the return of
+// the popup after the viewer closes, and Escape.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import {
+  buildGallery,
+  closeViewer,
+  launchBrowser,
+  openGallery,
+  removeTempDirs,
+  waitForViewerImage,
+} from './harness.mjs';
+
+const tree = [
+  'cabin.jpg',
+  'ab/one.png',
+  'ab/two.png',
+  'Tabby.png',
+  'my png notes.png',
+  'lake.png',
+  'fish & chips.png',
+  'sub/CABINET.png',
+];
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  removeTempDirs();
+});
+
+const results = (page) =>
+  page.$$eval('#search-results li', (lis) => lis.map((li) => li.textContent));
+const popupShown = (page) =>
+  page.evaluate(() => document.getElementById('search-popup').classList.contains('active'));
+
+for (const [mode, args] of [
+  ['paged', ['-p', '3']],
+  ['unpaged', ['-p', '0']],
+]) {
+  describe(`search, ${mode}`, () => {
+    let gallery;
+    before(() => {
+      gallery = buildGallery(tree, ['-e', 'png,jpg', ...args]);
+    });
+
+    test('queries match display names only, ignoring case, in list order', async () => {
+      const view = await openGallery(browser, gallery);
+      try {
+        const { page } = view;
+        const order = await page.evaluate(() => manifest.map((m) => m.a));
+        const inOrder = (names) => order.filter((a) => names.includes(a));
+        await page.click('.search-btn');
+        assert.equal(await popupShown(page), true);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'search-input');
+        // [typed text, names listed]
+        const cases = [
+          ['Ab', inOrder(['cabin', 'Tabby', 'CABINET'])],
+          ['CABIN', inOrder(['cabin', 'CABINET'])],
+          ['png', ['my png notes']],
+          ['ab/', []],
+          ['jpg', []],
+          ['&', ['fish & chips']],
+          ['zzz', []],
+        ];
+        for (const [typed, expected] of cases) {
+          await page.fill('#search-input', typed);
+          const listed = await results(page);
+          assert.deepEqual(listed, expected.length ? expected : ['No results found'], `query ${typed}`);
+        }
+        // The empty-result line is not a result: a click on it opens nothing.
+        await page.click('#search-results li');
+        assert.equal(await page.evaluate(() => $.magnificPopup.instance.isOpen || false), false);
+        await page.fill('#search-input', '');
+        assert.deepEqual(await results(page), []);
+        await view.assertClean();
+      } finally {
+        await view.context.close();
+      }
+    });
+
+    test('the popup comes back after the viewer closes, with its results and focus', async () => {
+      const view = await openGallery(browser, gallery);
+      try {
+        const { page } = view;
+        await page.click('.search-btn');
+        await page.locator('#search-input').pressSequentially('ab');
+        const before = await results(page);
+        assert.equal(before.length, 3);
+        await page.click('#search-results li:nth-child(2)');
+        const viewer = await waitForViewerImage(page);
+        assert.equal(viewer.counter, '2 / 3');
+        assert.equal(viewer.caption, before[1]);
+        assert.equal(await popupShown(page), false);
+        assert.equal(await page.isVisible('.search-btn'), false, 'search button hidden under the viewer');
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => !$.magnificPopup.instance.isOpen);
+        await page.waitForFunction(() => document.getElementById('search-popup').classList.contains('active'));
+        assert.equal(await page.inputValue('#search-input'), 'ab');
+        assert.deepEqual(await results(page), before);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'search-input');
+        // Closing the viewer opened from a thumbnail does not bring it back.
+        await page.click('#search-close');
+        assert.equal(await popupShown(page), false);
+        await page.click('.gallery img.thumb >> nth=0');
+        await waitForViewerImage(page);
+        await closeViewer(page);
+        assert.equal(await popupShown(page), false);
+        await view.assertClean();
+      } finally {
+        await view.context.close();
+      }
+    });
+
+    test('Escape closes a shown popup and does nothing while it is hidden', async () => {
+      const view = await openGallery(browser, gallery);
+      try {
+        const { page } = view;
+        const state = () =>
+          page.evaluate(() => ({
+            popup: document.getElementById('search-popup').className,
+            page: window.currentPage ?? null,
+            title: document.title,
+            viewer: !!$.magnificPopup.instance.isOpen,
+            body: document.body.className,
+          }));
+        const hidden = await state();
+        await page.keyboard.press('Escape');
+        assert.deepEqual(await state(), hidden);
+        await page.click('.search-btn');
+        await page.fill('#search-input', 'lake');
+        await page.keyboard.press('Escape');
+        assert.equal(await popupShown(page), false);
+        // Reopened with the button, it keeps the typed text.
+        await page.click('.search-btn');
+        assert.equal(await page.inputValue('#search-input'), 'lake');
+        assert.deepEqual(await results(page), ['lake']);
+        // A click on the backdrop closes it; a click inside does not.
+        await page.click('.search-container');
+        assert.equal(await popupShown(page), true);
+        await page.mouse.click(5, 5);
+        assert.equal(await popupShown(page), false);
+        await view.assertClean();
+      } finally {
+        await view.context.close();
+      }
+    });
+  });
+}

@@ -203,7 +203,7 @@ export async function openGallery(browser, gallery, options = {}) {
       await route.abort();
       return;
     }
-    const relative = decodeURIComponent(url.slice(folderUrl.length));
+    const relative = safeDecode(url.slice(folderUrl.length));
     if (holdNames.has(relative)) {
       if (!held.has(relative)) {
         let release;
@@ -242,6 +242,23 @@ export async function openGallery(browser, gallery, options = {}) {
 }
 
 // ------------------------------------------------------------ page readings
+
+// A name such as "100% sure" reaches the browser with a bare "%".
+export function safeDecode(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
+
+// The relative path an image address stands for, whether the page holds
+// it relative or already resolved against the page's folder.
+export function relativeOfSource(gallery, source) {
+  const folderUrl = gallery.pageUrl.slice(0, gallery.pageUrl.lastIndexOf('/') + 1);
+  const rest = source.startsWith(folderUrl) ? source.slice(folderUrl.length) : source;
+  return safeDecode(rest);
+}
 
 export const readManifest = (page) =>
   page.evaluate(() => manifest.map((m) => ({ s: m.s, a: m.a, i: m.i, p: m.p })));

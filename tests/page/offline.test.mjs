@@ -8,6 +8,7 @@ import {
   launchBrowser,
   openGallery,
   removeTempDirs,
+  safeDecode,
   waitForViewerImage,
 } from './harness.mjs';
 
@@ -56,7 +57,7 @@ for (const [mode, args] of [
       const foreign = view.requests.filter((url) => {
         if (url === gallery.pageUrl) return false;
         if (!url.startsWith(view.folderUrl)) return true;
-        return !images.has(decodeURIComponent(url.slice(view.folderUrl.length)));
+        return !images.has(safeDecode(url.slice(view.folderUrl.length)));
       });
       assert.deepEqual(foreign, []);
       assert.ok(view.requests.length > 1, 'images were requested through the router');

@@ -10,6 +10,7 @@ import {
   openGallery,
   readManifest,
   readSlots,
+  relativeOfSource,
   removeTempDirs,
 } from './harness.mjs';
 
@@ -53,7 +54,7 @@ test('paged: every page shows the same images in the gallery and the table', asy
     const { page } = view;
     const manifest = await readManifest(page);
     assert.deepEqual(
-      manifest.map((m) => m.s).sort(),
+      manifest.map((m) => relativeOfSource(gallery, m.s)).sort(),
       [...tree].sort(),
       'the manifest holds every image once',
     );
@@ -75,12 +76,13 @@ test('paged: every page shows the same images in the gallery and the table', asy
           continue;
         }
         const m = manifest[k];
+        const relative = relativeOfSource(gallery, m.s);
         assert.equal(m.i, k);
         assert.equal(m.p, p);
-        assert.equal(m.a, displayName(m.s));
+        assert.equal(m.a, displayName(relative));
         assert.equal(thumbs[slot].index, String(k), `page ${p} slot ${slot}`);
         assert.equal(thumbs[slot].alt, m.a);
-        const expected = rowFor(m.s);
+        const expected = rowFor(relative);
         assert.deepEqual(
           {
             shown: rows[slot].shown,
@@ -125,6 +127,7 @@ describe('unpaged (-p 0)', () => {
           decoding: img.getAttribute('decoding'),
         })));
       assert.equal(thumbs.length, tree.length);
+      thumbs.forEach((t) => (t.src = relativeOfSource(gallery, t.src)));
       assert.deepEqual(thumbs.map((t) => t.src).sort(), [...tree].sort());
       thumbs.forEach((t, k) => {
         assert.deepEqual(

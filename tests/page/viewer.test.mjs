@@ -9,6 +9,7 @@ import {
   openGallery,
   readManifest,
   readViewer,
+  relativeOfSource,
   removeTempDirs,
   sleep,
   waitForViewerImage,
@@ -80,7 +81,8 @@ for (const [mode, args] of [
       const manifest = await readManifest(probe.page);
       await probe.context.close();
       const first = manifest[0];
-      const view = await openGallery(browser, gallery, { hold: [decodeURI(first.s)], waitUntil: 'domcontentloaded' });
+      const held = relativeOfSource(gallery, first.s);
+      const view = await openGallery(browser, gallery, { hold: [held], waitUntil: 'domcontentloaded' });
       try {
         const { page } = view;
         const firstThumb = mode === 'paged' ? '.thumb-slot[data-slot="0"]' : '.gallery img.thumb[data-index="0"]';
@@ -100,7 +102,7 @@ for (const [mode, args] of [
         const waiting = await readViewer(page);
         assert.equal(waiting.counter, `1 / ${manifest.length}`);
         assert.equal(waiting.loaded, false);
-        view.release(decodeURI(first.s));
+        view.release(held);
         const shown = await waitForViewerImage(page);
         assert.equal(shown.counter, `1 / ${manifest.length}`);
         assert.equal(shown.caption, first.a);

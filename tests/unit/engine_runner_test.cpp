@@ -1,0 +1,263 @@
+#include "frontend/core/engine_runner.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/core/ui_text.h"
+#include "tests/unit/front_end_fixture.h"
+
+namespace {
+
+constexpr Control kInputs[] = {
+    Control::PickSourceButton, Control::OutputField,
+    Control::ExtensionsField,  Control::ThumbField,
+    Control::ThumbPresetList,  Control::CountField,
+    Control::CountPresetList,  Control::TitleField,
+    Control::BgField,          Control::ThemeList,
+    Control::LanguageList,     Control::HelpButton,
+};
+
+void ExpectIdle(FrontEndFixture& f, bool page_exists) {
+  EXPECT_FALSE(f.state.Running);
+  EXPECT_FALSE(f.state.EngineProcess.IsSet());
+  EXPECT_TRUE(f.window.Enabled(Control::GenerateButton));
+  for (Control c : kInputs) {
+    EXPECT_TRUE(f.window.Enabled(c)) << static_cast<int>(c);
+  }
+  EXPECT_EQ(f.window.Enabled(Control::OpenHtmlButton), page_exists);
+}
+
+void ExpectRunning(FrontEndFixture& f) {
+  EXPECT_TRUE(f.state.Running);
+  EXPECT_FALSE(f.window.Enabled(Control::GenerateButton));
+  for (Control c : kInputs) {
+    EXPECT_FALSE(f.window.Enabled(c)) << static_cast<int>(c);
+  }
+  EXPECT_FALSE(f.window.Enabled(Control::OpenHtmlButton));
+  EXPECT_TRUE(f.window.Enabled(Control::SourceField));
+  EXPECT_TRUE(f.window.Enabled(Control::SourceLabel));
+}
+
+TEST(LocateEngine, TakesTheFirstExistingFileOfTheThreePlaces) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string found;
+  } cases[] = {
+      {{"C:\\Tools\\vistrane.exe", "C:\\Work\\bin\\vistrane.exe"},
+       "C:\\Tools\\vistrane.exe"},
+      {{"C:\\Work\\bin\\vistrane.exe", "C:\\Work\\vistrane.exe"},
+       "C:\\Work\\bin\\vistrane.exe"},
+      {{"C:\\Work\\vistrane.exe"}, "C:\\Work\\vistrane.exe"},
+      {{"C:\\Tools\\bin\\vistrane.exe"}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    FakePlatform platform;
+    platform.program_path = "C:\\Tools\\vistrane-gui.exe";
+    platform.working_folder = "C:\\Work";
+    for (const std::string& file : c.files) platform.files[file] = "MZ";
+    // A folder of the engine's name is no engine.
+    platform.AddFolder("C:\\Tools\\vistrane.exe", {});
+    EXPECT_EQ(LocateEngine(platform), c.found);
+  }
+}
+
+TEST(ShowMissingEngineNotice, NamesTheProgramsFolder) {
+  FrontEndFixture f;
+  ShowMissingEngineNotice(f.state);
+  ASSERT_EQ(f.window.messages.size(), 1u);
+  EXPECT_EQ(f.window.messages[0].title, "Notice");
+  EXPECT_EQ(f.window.messages[0].text,
+            "vistrane.exe was not found.\r\n\r\nPath: C:\\Tools\\");
+}
+
+TEST(StartGeneration, StartsTheEngineHiddenInTheSourceFolder) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  StartGeneration(f.state);
+  ASSERT_EQ(f.runner.processes.size(), 1u);
+  EXPECT_EQ(f.runner.Last().program, FrontEndFixture::kEngine);
+  EXPECT_EQ(f.runner.Last().working_folder, "C:\\Photos");
+  EXPECT_EQ(f.runner.Last().parameters.rfind("--src \"C:\\Photos\" ", 0), 0u);
+  EXPECT_TRUE(f.platform.files.count(FrontEndFixture::kSettings));
+  EXPECT_TRUE(f.window.messages.empty());
+  ExpectRunning(f);
+
+  // A second press while it runs starts nothing.
+  StartGeneration(f.state);
+  EXPECT_EQ(f.runner.start_attempts, 1);
+}
+
+TEST(StartGeneration, MissingEngineFileStopsBeforeAnythingIsWritten) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  f.platform.files.erase(FrontEndFixture::kEngine);
+  StartGeneration(f.state);
+  ASSERT_EQ(f.window.messages.size(), 1u);
+  EXPECT_EQ(f.window.messages[0].title, "Run Error");
+  EXPECT_EQ(f.window.messages[0].text, "vistrane.exe was not found.");
+  EXPECT_FALSE(f.platform.files.count(FrontEndFixture::kSettings));
+  EXPECT_EQ(f.runner.start_attempts, 0);
+  ExpectIdle(f, false);
+}
+
+TEST(StartGeneration, FailedCheckWritesNothing) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  f.Type(Control::ThumbField, "0");
+  StartGeneration(f.state);
+  ASSERT_EQ(f.window.messages.size(), 1u);
+  EXPECT_EQ(f.window.messages[0].title, "Input Error");
+  EXPECT_FALSE(f.platform.files.count(FrontEndFixture::kSettings));
+  EXPECT_EQ(f.runner.start_attempts, 0);
+}
+
+TEST(StartGeneration, StartFailureReturnsToIdleWithSettingsWritten) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  f.platform.files[FrontEndFixture::kPage] = "<html>";
+  f.runner.fail_start = true;
+  bool locked_while_starting = false;
+  f.window.on_message = [&](const FakeWindowSystem::Message&) {
+    locked_while_starting = f.state.Running;
+  };
+  StartGeneration(f.state);
+  EXPECT_EQ(f.runner.start_attempts, 1);
+  ASSERT_EQ(f.window.messages.size(), 1u);
+  EXPECT_EQ(f.window.messages[0].title, "Run Error");
+  EXPECT_EQ(f.window.messages[0].text, "Failed to run vistrane.exe.");
+  EXPECT_FALSE(locked_while_starting);
+  EXPECT_TRUE(f.platform.files.count(FrontEndFixture::kSettings));
+  ExpectIdle(f, true);
+}
+
+TEST(PollEngine, ReportsOnlyNonZeroExitCodes) {
+  struct Case {
+    int32_t code;
+    const char* language;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {0, "en", nullptr, nullptr},
+      {2, "en", "Run Failed", "Failed to run vistrane.exe. (ExitCode=2)"},
+      {-1, "en", "Run Failed", "Failed to run vistrane.exe. (ExitCode=-1)"},
+      {1, "ko", "실행 실패", "vistrane.exe 실행에 실패했습니다. (ExitCode=1)"},
+  };
+  for (const Case& c : cases) {
+    FrontEndFixture f;
+    f.BuildForPhotos();
+    f.state.UiLanguage = c.language;
+    StartGeneration(f.state);
+    PollEngine(f.state);
+    ExpectRunning(f);
+    f.runner.Exit(c.code);
+    if (c.code == 0) f.platform.files[FrontEndFixture::kPage] = "<html>";
+    PollEngine(f.state);
+    EXPECT_TRUE(f.runner.Last().released);
+    ExpectIdle(f, c.code == 0);
+    if (c.title == nullptr) {
+      EXPECT_TRUE(f.window.messages.empty());
+    } else {
+      ASSERT_EQ(f.window.messages.size(), 1u) << c.code;
+      EXPECT_EQ(f.window.messages[0].title, c.title);
+      EXPECT_EQ(f.window.messages[0].text, c.text);
+    }
+  }
+}
+
+TEST(PollEngine, LostHandleEndsTheRunWithoutReport) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  StartGeneration(f.state);
+  f.runner.Last().valid = false;
+  PollEngine(f.state);
+  ExpectIdle(f, false);
+  EXPECT_TRUE(f.window.messages.empty());
+}
+
+TEST(SetRunning, AfterARunTheThemeMatchesTheBackgroundAgain) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  SetRunning(f.state, true);
+  f.Type(Control::BgField, "#1e1e1e");
+  SetRunning(f.state, false);
+  EXPECT_EQ(f.Text(Control::ThemeList), "dark");
+  EXPECT_TRUE(f.window.Enabled(Control::ThemeList));
+}
+
+TEST(RefreshOpenHtml, EnabledExactlyWhenIdleAndThePageExists) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  RefreshOpenHtml(f.state);
+  EXPECT_FALSE(f.window.Enabled(Control::OpenHtmlButton));
+  f.platform.files[FrontEndFixture::kPage] = "<html>";
+  RefreshOpenHtml(f.state);
+  EXPECT_TRUE(f.window.Enabled(Control::OpenHtmlButton));
+  f.state.Running = true;
+  RefreshOpenHtml(f.state);
+  EXPECT_FALSE(f.window.Enabled(Control::OpenHtmlButton));
+  f.state.Running = false;
+  f.platform.AddFolder("C:\\Photos\\other.html", {});
+  f.Type(Control::OutputField, "other");
+  RefreshOpenHtml(f.state);
+  EXPECT_FALSE(f.window.Enabled(Control::OpenHtmlButton));
+}
+
+TEST(OpenHtml, OpensAnExistingPageOrRefreshesAndTells) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  f.platform.files[FrontEndFixture::kPage] = "<html>";
+  RefreshOpenHtml(f.state);
+  OpenHtml(f.state);
+  EXPECT_EQ(f.window.opened_documents,
+            std::vector<std::string>{FrontEndFixture::kPage});
+
+  f.platform.files.erase(FrontEndFixture::kPage);
+  OpenHtml(f.state);
+  EXPECT_EQ(f.window.opened_documents.size(), 1u);
+  EXPECT_FALSE(f.window.Enabled(Control::OpenHtmlButton));
+  ASSERT_EQ(f.window.messages.size(), 1u);
+  EXPECT_EQ(f.window.messages[0].title, "Notice");
+  EXPECT_EQ(f.window.messages[0].text, "Output HTML file was not found.");
+}
+
+TEST(ShowHelp, EnglishOpensTheHelpWindowCentredOnTheForm) {
+  FrontEndFixture f;
+  f.Build();
+  f.window.outer_position = {100, 200};
+  ShowHelp(f.state);
+  ASSERT_EQ(f.window.help_windows.size(), 1u);
+  const auto& help = f.window.help_windows[0];
+  EXPECT_EQ(help.position.x, 120);
+  EXPECT_EQ(help.position.y, 204);
+  EXPECT_EQ(help.client.width, 460);
+  EXPECT_EQ(help.client.height, 270);
+  EXPECT_EQ(help.title, "Help");
+  EXPECT_EQ(help.text, UiText("en", "help_body"));
+  EXPECT_TRUE(f.window.messages.empty());
+
+  // Odd differences truncate toward zero.
+  f.window.client_size = {401, 201};
+  ShowHelp(f.state);
+  EXPECT_EQ(f.window.help_windows.at(1).position.x, 100 - 29);
+  EXPECT_EQ(f.window.help_windows.at(1).position.y, 200 - 34);
+}
+
+TEST(ShowHelp, KoreanOrAnUnopenableWindowGivesAMessageBox) {
+  FrontEndFixture korean;
+  korean.Build();
+  korean.state.UiLanguage = "ko";
+  ShowHelp(korean.state);
+  EXPECT_TRUE(korean.window.help_windows.empty());
+  ASSERT_EQ(korean.window.messages.size(), 1u);
+  EXPECT_EQ(korean.window.messages[0].title, "도움말");
+  EXPECT_EQ(korean.window.messages[0].text, UiText("ko", "help_body"));
+
+  FrontEndFixture no_window;
+  no_window.Build();
+  no_window.window.can_open_help = false;
+  ShowHelp(no_window.state);
+  ASSERT_EQ(no_window.window.messages.size(), 1u);
+  EXPECT_EQ(no_window.window.messages[0].title, "Help");
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "frontend/core/ini_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/fake_platform.h"
+
+namespace {
+
+// A machine whose ANSI code page knows one Korean word, so a test can tell
+// which way the bytes were decoded.
+class AnsiPlatform : public FakePlatform {
+ public:
+  std::string AnsiToUtf8(std::string_view bytes) override {
+    return ReplaceAll(bytes, "\xC7\xD1\xB1\xDB", "한글");
+  }
+};
+
+std::optional<std::string> Value(std::string_view bytes, const char* section,
+                                 const char* key) {
+  AnsiPlatform platform;
+  return IniValue(platform, ParseIni(platform, bytes), section, key);
+}
+
+TEST(ParseIni, ByteOrderMarkMeansUtf8OtherwiseAnsi) {
+  EXPECT_EQ(Value("\xEF\xBB\xBF[S]\r\nk = \xC7\xD1\xB1\xDB", "S", "k"),
+            "\xC7\xD1\xB1\xDB");
+  EXPECT_EQ(Value("\xEF\xBB\xBF[S]\r\nk = 한글", "S", "k"), "한글");
+  EXPECT_EQ(Value("[S]\r\nk = \xC7\xD1\xB1\xDB", "S", "k"), "한글");
+}
+
+TEST(ParseIni, ReadsKeysOfTheirSectionIgnoringCaseBlanksAndComments) {
+  const std::string file =
+      "; first comment\r\n"
+      "orphan = before any section\r\n"
+      "[Vistrane-GUI]\r\n"
+      "  \t; indented comment = not a key\r\n"
+      "Out_Name\t=\t gallery \t\r\n"
+      "empty =\r\n"
+      "no equals sign here\r\n"
+      "title = a = b\r\n"
+      "twice = first\r\n"
+      "twice = second\r\n"
+      "[Other]\r\n"
+      "only_other = x\n"
+      "[ vistrane-gui ]\n"
+      "late = unix line ends";
+  struct Case {
+    const char* section;
+    const char* key;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"Vistrane-GUI", "out_name", "gallery"},
+      {"VISTRANE-gui", "OUT_NAME", "gallery"},
+      {"Vistrane-GUI", "empty", ""},
+      {"Vistrane-GUI", "title", "a = b"},
+      {"Vistrane-GUI", "twice", "first"},
+      {"Vistrane-GUI", "late", "unix line ends"},
+      {"Vistrane-GUI", "orphan", std::nullopt},
+      {"Vistrane-GUI", "only_other", std::nullopt},
+      {"Vistrane-GUI", "no equals sign here", std::nullopt},
+      {"Vistrane-GUI", "; indented comment", std::nullopt},
+      {"Other", "only_other", "x"},
+      {"Other", "out_name", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Value(file, c.section, c.key), c.value) << c.section << c.key;
+  }
+}
+
+TEST(ReadIniFile, FailsForAFileThatCannotBeRead) {
+  FakePlatform platform;
+  IniDocument document;
+  EXPECT_FALSE(ReadIniFile(platform, "C:\\missing.ini", &document));
+  platform.files["C:\\a.ini"] = "[S]\r\nk=v";
+  ASSERT_TRUE(ReadIniFile(platform, "C:\\a.ini", &document));
+  EXPECT_EQ(IniValue(platform, document, "s", "K"), "v");
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "frontend/core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/front_end_fixture.h"
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+TEST(SettingsFilePath, LiesBesideTheProgram) {
+  FakePlatform platform;
+  platform.program_path = "C:\\Program Files\\Vistrane\\vistrane-gui.exe";
+  EXPECT_EQ(SettingsFilePath(platform),
+            "C:\\Program Files\\Vistrane\\vistrane-gui.ini");
+}
+
+TEST(SaveSettings, WritesTheExactFile) {
+  FrontEndFixture f;
+  f.platform.now = {2024, 5, 1, 14, 3, 9};
+  f.BuildForPhotos();
+  f.window.outer_position = {-8, 1200};
+  ASSERT_TRUE(SaveSettings(f.state));
+  EXPECT_EQ(f.platform.files[FrontEndFixture::kSettings],
+            std::string(kBom) +
+                "[Vistrane-GUI]\r\n"
+                "source_dir = C:\\Photos\r\n"
+                "out_name = index\r\n"
+                "extensions = png, jpg, jpeg\r\n"
+                "thumb_size = 100\r\n"
+                "thumb_preset = 100\r\n"
+                "img_count = 10\r\n"
+                "img_count_preset = 10\r\n"
+                "page_title = Image Gallery\r\n"
+                "theme = light\r\n"
+                "bg_code = #E6E6FA\r\n"
+                "lang = auto\r\n"
+                "window_x = -8\r\n"
+                "window_y = 1200\r\n"
+                "; Last Write: 2024-05-01 14:03");
+}
+
+TEST(SaveSettings, RoundTripRestoresTheForm) {
+  FrontEndFixture first;
+  first.BuildForPhotos();
+  first.Type(Control::OutputField, "gallery");
+  first.Type(Control::ExtensionsField, "jpg");
+  first.Type(Control::ThumbField, "250");
+  first.window.Pick(Control::ThumbPresetList, "300");
+  first.Type(Control::CountField, "12px");
+  first.window.Pick(Control::CountPresetList, "40");
+  first.Type(Control::TitleField, "여름 \"휴가\" = 2024");
+  first.Type(Control::BgField, "#1E1E1E");
+  first.window.Pick(Control::ThemeList, "dark");
+  first.window.Pick(Control::LanguageList, "ko");
+  first.window.outer_position = {321, 654};
+  ASSERT_TRUE(SaveSettings(first.state));
+
+  FrontEndFixture second;
+  second.platform.files = first.platform.files;
+  LoadWindowPosition(second.state);
+  EXPECT_TRUE(second.state.HasSavedPosition);
+  EXPECT_EQ(second.state.SavedX, 321);
+  EXPECT_EQ(second.state.SavedY, 654);
+  second.Build();
+  EXPECT_EQ(second.state.SourceDirectory, "C:\\Photos");
+  for (Control c :
+       {Control::OutputField, Control::ExtensionsField, Control::ThumbField,
+        Control::ThumbPresetList, Control::CountField, Control::CountPresetList,
+        Control::TitleField, Control::BgField, Control::ThemeList,
+        Control::LanguageList}) {
+    EXPECT_EQ(second.Text(c), first.Text(c)) << static_cast<int>(c);
+  }
+  EXPECT_EQ(second.state.UiLanguage, "ko");
+}
+
+TEST(SaveSettings, ReplacesTheFileOnlyWhenFullyWritten) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  f.platform.files[FrontEndFixture::kSettings] = "previous";
+  f.platform.fail_writes = true;
+  EXPECT_FALSE(SaveSettings(f.state));
+  EXPECT_EQ(f.platform.files[FrontEndFixture::kSettings], "previous");
+
+  f.state.SettingsPath = "C:\\Missing\\vistrane-gui.ini";
+  f.platform.fail_writes = false;
+  EXPECT_FALSE(SaveSettings(f.state));
+  f.state.SettingsPath = "";
+  EXPECT_FALSE(SaveSettings(f.state));
+}
+
+struct PositionCase {
+  const char* lines;
+  bool has_position;
+  int x, y;
+};
+
+TEST(LoadWindowPosition, NeedsBothCoordinates) {
+  const PositionCase cases[] = {
+      {"window_x = 30\r\nwindow_y = 40", true, 30, 40},
+      {"window_x = 30", false, 0, 0},
+      {"window_y = 40", false, 0, 0},
+      {"window_x = abc\r\nwindow_y = 40", true, 0, 40},
+      {"window_x =   \r\nwindow_y = 40", false, 0, 0},
+      {"WINDOW_X = -1920\r\nWindow_Y = $10", true, -1920, 16},
+  };
+  for (const PositionCase& c : cases) {
+    FrontEndFixture f;
+    f.platform.files[FrontEndFixture::kSettings] =
+        std::string("[Vistrane-GUI]\r\n") + c.lines;
+    LoadWindowPosition(f.state);
+    EXPECT_EQ(f.state.HasSavedPosition, c.has_position) << c.lines;
+    if (c.has_position) {
+      EXPECT_EQ(f.state.SavedX, c.x) << c.lines;
+      EXPECT_EQ(f.state.SavedY, c.y) << c.lines;
+    }
+  }
+  FrontEndFixture without_file;
+  LoadWindowPosition(without_file.state);
+  EXPECT_FALSE(without_file.state.HasSavedPosition);
+}
+
+struct LoadCase {
+  const char* line;
+  Control control;
+  const char* shown;
+};
+
+TEST(LoadSettings, AppliesEachKeyByItsRule) {
+  const LoadCase cases[] = {
+      {"lang = KO", Control::LanguageList, "ko"},
+      {"lang = en", Control::LanguageList, "en"},
+      {"lang = fr", Control::LanguageList, "auto"},
+      {"lang =", Control::LanguageList, "auto"},
+      {"theme = Dark", Control::ThemeList, "light"},
+      {"thumb_preset = 150", Control::ThumbPresetList, "100"},
+      {"thumb_preset = 400", Control::ThumbPresetList, "400"},
+      {"img_count_preset = 30", Control::CountPresetList, "30"},
+      {"page_title =", Control::TitleField, ""},
+      {"page_title =   My Trip  ", Control::TitleField, "My Trip"},
+      {"out_name = gallery", Control::OutputField, "gallery"},
+      {"thumb_size = 12px", Control::ThumbField, "12px"},
+      {"bg_code = #123456", Control::BgField, "#123456"},
+      {"unrelated = 1", Control::TitleField, "Image Gallery"},
+  };
+  for (const LoadCase& c : cases) {
+    FrontEndFixture f;
+    f.platform.files[FrontEndFixture::kSettings] =
+        std::string(kBom) + "[Vistrane-GUI]\r\n" + c.line;
+    f.Build();
+    EXPECT_EQ(f.Text(c.control), c.shown) << c.line;
+  }
+}
+
+TEST(LoadSettings, SourceFolderFromTheFileOrTheProgramsFolder) {
+  FrontEndFixture f;
+  f.platform.files[FrontEndFixture::kSettings] =
+      "[vistrane-gui]\r\nsource_dir = D:/Pictures/";
+  f.Build();
+  EXPECT_EQ(f.state.SourceDirectory, "D:\\Pictures");
+
+  FrontEndFixture other_section;
+  other_section.platform.files[FrontEndFixture::kSettings] =
+      "[Other]\r\nsource_dir = D:\\Pictures";
+  other_section.Build();
+  EXPECT_EQ(other_section.state.SourceDirectory, "C:\\Tools");
+}
+
+TEST(SelectItemByText, MatchesExactlyOrLeavesTheSelection) {
+  FrontEndFixture f;
+  f.Build();
+  EXPECT_TRUE(SelectItemByText(f.state, Control::ThemeList, "dark"));
+  EXPECT_EQ(f.Text(Control::ThemeList), "dark");
+  EXPECT_FALSE(SelectItemByText(f.state, Control::ThemeList, "Light"));
+  EXPECT_FALSE(SelectItemByText(f.state, Control::ThemeList, ""));
+  EXPECT_EQ(f.Text(Control::ThemeList), "dark");
+}
+
+}  // namespace

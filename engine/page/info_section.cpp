@@ -1,0 +1,113 @@
+#include "common/clock.h"
+#include "engine/page/page_fragments.h"
+#include "engine/page/page_paths.h"
+#include "engine/page/page_sections.h"
+
+namespace {
+
+void WriteHeader(EngineState& engine, PageStream& out, const PageRoot& root,
+                 size_t count) {
+  PutText(out, "<div class='info-section'><div class='info-header'><span>");
+  PutText(out, engine.Text(Msg::HTMLCreateDate));
+  PutText(out, ": ");
+  PutText(out, FormatTime("%yyyy-%mm-%dd", engine.platform->Now()));
+  PutText(out, "</span><span>");
+  PutText(out, engine.Text(Msg::HTMLFolder));
+  PutText(out, ": ");
+  PutHtmlEscaped(out, root.folderName);
+  PutText(out, "</span><span>");
+  PutText(out, engine.Text(Msg::HTMLTotalFiles));
+  PutText(out, ": ");
+  PutNumber(out, static_cast<int64_t>(count));
+  PutLine(out, "</span></div>");
+
+  PutText(out, "<table class='file-list'><thead><tr><th>#</th><th>");
+  PutText(out, engine.Text(Msg::HTMLTableHeaderPath));
+  PutText(out, "</th><th>");
+  PutText(out, engine.Text(Msg::HTMLTableHeaderFilename));
+  PutLine(out, "</th></tr></thead><tbody id='file-list-tbody'>");
+}
+
+// Fills out.scratch with the trimmed directory and out.fullPathScratch with
+// the full directory path.
+void BuildDirectoryValues(PageStream& out, const PageRoot& root,
+                          std::string_view directory, char separator) {
+  out.scratch.clear();
+  AppendTrimmedDirectory(&out.scratch, directory, separator);
+  out.fullPathScratch.clear();
+  AppendFullDirectory(&out.fullPathScratch, root.path, out.scratch, separator);
+}
+
+void WriteRows(const EngineState& engine, PageStream& out, const PageRoot& root,
+               const std::vector<ImageEntry>& images, size_t first,
+               size_t last) {
+  const char separator = engine.Separator();
+  for (size_t k = first; k <= last && k < images.size(); ++k) {
+    const std::string_view directory = ImageDirectoryPart(images[k], separator);
+    BuildDirectoryValues(out, root, directory, separator);
+    PutText(out, "<tr><td>");
+    PutNumber(out, static_cast<int64_t>(k) + 1);
+    PutText(out,
+            "</td><td><button type='button' class='dir-path' "
+            "data-relpath='");
+    PutHtmlEscaped(out, out.scratch);
+    PutText(out, "' title='");
+    PutHtmlEscaped(out, out.fullPathScratch);
+    PutText(out, "'>");
+    PutHtmlEscaped(out, directory);
+    PutText(out,
+            "</button></td><td><button type='button' class='file-link' "
+            "data-index='");
+    PutNumber(out, static_cast<int64_t>(k));
+    PutText(out, "'>");
+    PutHtmlEscaped(out, ImageFileName(images[k], separator));
+    PutLine(out, "</button></td></tr>");
+  }
+  PutLine(out, "</tbody></table></div>");
+}
+
+void WriteTableManifest(const EngineState& engine, PageStream& out,
+                        const PageRoot& root,
+                        const std::vector<ImageEntry>& images, size_t first,
+                        size_t last) {
+  const char separator = engine.Separator();
+  const int64_t per_page = engine.options.perPage;
+  PutLine(out, "</tbody></table></div>");
+  PutLine(out, "<script>const tableManifest=[];");
+  for (size_t k = first; k <= last && k < images.size(); ++k) {
+    const int64_t position = static_cast<int64_t>(k);
+    const std::string_view directory = ImageDirectoryPart(images[k], separator);
+    BuildDirectoryValues(out, root, directory, separator);
+    PutText(out, "tableManifest.push({i:");
+    PutNumber(out, position);
+    PutText(out, ",n:'");
+    PutScriptEscaped(out, ImageFileName(images[k], separator));
+    PutText(out, "',r:'");
+    PutScriptEscaped(out, out.scratch);
+    PutText(out, "',t:'");
+    PutScriptEscaped(out, out.fullPathScratch);
+    PutText(out, "',d:'");
+    PutScriptEscaped(out, directory);
+    PutText(out, "',p:");
+    PutNumber(out, position / per_page + 1);
+    PutLine(out, "});");
+  }
+  PutFragmentLines(out, EMBEDDED_TEXT(page_row_slot_builder));
+  PutLine(out, "</script>");
+}
+
+}  // namespace
+
+void WriteInfoSection(EngineState& engine, PageStream& out,
+                      const std::vector<ImageEntry>& images, size_t first,
+                      size_t last) {
+  const PageRoot root =
+      ResolvePageRoot(engine.options.sourceDir,
+                      engine.platform->WorkingFolder(), engine.Separator());
+  WriteHeader(engine, out, root, images.size());
+  if (IsPagedLayout(engine)) {
+    WriteTableManifest(engine, out, root, images, first, last);
+  } else {
+    WriteRows(engine, out, root, images, first, last);
+  }
+}

@@ -1,0 +1,21 @@
+// The page's own script fragments, stored as engine/resources/page/*.js and
+// built into the engine.
+#pragma once
+
+#include "engine/resources/embedded.h"
+
+VISTRANE_EMBEDDED(page_paging)
+VISTRANE_EMBEDDED(page_viewer_keys)
+VISTRANE_EMBEDDED(page_copy_path)
+VISTRANE_EMBEDDED(page_viewer)
+VISTRANE_EMBEDDED(page_viewer_paged)
+VISTRANE_EMBEDDED(page_viewer_unpaged)
+VISTRANE_EMBEDDED(page_gallery_click)
+VISTRANE_EMBEDDED(page_table_click)
+VISTRANE_EMBEDDED(page_page_numbers)
+VISTRANE_EMBEDDED(page_start_paged)
+VISTRANE_EMBEDDED(page_unpaged_manifest)
+VISTRANE_EMBEDDED(page_dir_click_unpaged)
+VISTRANE_EMBEDDED(page_slot_builder)
+VISTRANE_EMBEDDED(page_row_slot_builder)
+VISTRANE_EMBEDDED(page_search)

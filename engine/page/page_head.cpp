@@ -1,0 +1,139 @@
+#include "engine/page/page_escape.h"
+#include "engine/page/page_sections.h"
+
+namespace {
+
+struct ThemeColours {
+  std::string_view background;
+  std::string_view text;
+  std::string_view tableHeading;
+};
+
+ThemeColours ColoursOf(const EngineOptions& options) {
+  if (options.theme == "dark") return {"#1a1a2e", "#eaeaea", "#2d4a6e"};
+  return {options.bgColor, "#333333", "#4a90d9"};
+}
+
+void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
+  const ThemeColours colours = ColoursOf(options);
+  PutText(out, "*{box-sizing:border-box;margin:0;padding:0}body{background:");
+  PutText(out, colours.background);
+  PutText(out,
+          ";font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,"
+          "sans-serif;padding:20px;color:");
+  PutText(out, colours.text);
+  PutLine(out, "}");
+
+  PutText(out,
+          ".gallery{text-align:center;display:flex;flex-wrap:wrap;"
+          "justify-content:center;gap:8px}.gallery img.thumb{height:");
+  PutNumber(out, options.thumbSize);
+  PutText(out, "px;width:");
+  PutNumber(out, options.thumbSize);
+  PutLine(out,
+          "px;margin:8px;border:2px solid #333;border-radius:4px;"
+          "cursor:pointer;object-fit:cover;transition:transform 0.2s}"
+          ".gallery img.thumb:hover{transform:scale(1.05);"
+          "box-shadow:0 4px 12px rgba(0,0,0,0.3)}");
+
+  PutLine(out,
+          ".info-section{margin-top:40px;padding:25px;background:#fff;"
+          "border-radius:8px;box-shadow:0 2px 8px rgba(0,0,0,0.1);color:#333}"
+          ".info-header{display:flex;justify-content:space-around;"
+          "margin-bottom:20px;padding:15px;background:#f8f9fa;"
+          "border-radius:6px;font-size:14px;font-weight:600}");
+
+  PutText(out,
+          ".file-list{width:100%;border-collapse:collapse;font-size:13px}"
+          ".file-list th{background:");
+  PutText(out, colours.tableHeading);
+  PutLine(out,
+          ";color:#fff;padding:12px;text-align:left}"
+          ".file-list td{padding:10px;border-bottom:1px solid #eee}"
+          ".dir-path,.file-link{color:inherit;text-decoration:underline;"
+          "cursor:pointer;background:none;border:none;padding:0;"
+          "font:inherit}");
+
+  PutLine(out,
+          "#copy-toast{position:fixed;left:50%;bottom:18px;"
+          "transform:translateX(-50%);background:rgba(40,40,40,0.92);"
+          "color:#fff;padding:8px 14px;border-radius:6px;font-size:12px;"
+          "z-index:11000;opacity:0;pointer-events:none;"
+          "transition:opacity 0.15s ease}.show-toast{opacity:1}");
+
+  PutLine(out,
+          ".pagination{display:flex;justify-content:center;gap:8px;"
+          "margin:20px 0;flex-wrap:wrap}.pagination button{padding:8px 16px;"
+          "background:#4a90d9;color:#fff;border:none;border-radius:4px;"
+          "cursor:pointer}.pagination button.current{background:#2e7d32}"
+          ".page-row{display:none}.page-ellipsis{padding:8px 4px;color:#aaa;"
+          "font-size:14px;user-select:none}#page-numbers{display:flex;"
+          "gap:8px;align-items:center}");
+
+  PutLine(out,
+          ".search-btn{position:fixed;top:20px;right:20px;width:48px;"
+          "height:48px;border-radius:50%;background:#4a90d9;color:#fff;"
+          "border:none;cursor:pointer;box-shadow:0 4px 12px rgba(0,0,0,0.3);"
+          "z-index:9999;font-size:20px;display:flex;align-items:center;"
+          "justify-content:center}.search-btn:hover{background:#357abd}"
+          ".search-popup{position:fixed;top:0;left:0;width:100%;height:100%;"
+          "background:rgba(0,0,0,0.85);z-index:2000;display:none;"
+          "align-items:center;justify-content:center}"
+          ".search-popup.active{display:flex}.search-container{width:90%;"
+          "max-width:600px;background:#fff;border-radius:8px;padding:20px;"
+          "max-height:80vh;overflow-y:auto;color:#222}"
+          ".search-input-wrap{position:relative;margin-bottom:15px}"
+          ".search-input-icon{position:absolute;left:14px;top:50%;"
+          "transform:translateY(-50%);color:#4a90d9;font-size:16px;"
+          "pointer-events:none}.search-input{width:100%;"
+          "padding:12px 12px 12px 42px;font-size:16px;"
+          "border:2px solid #4a90d9;border-radius:4px;margin-bottom:0;"
+          "color:#222;background:#fff}.search-results{padding:0;"
+          "list-style:none;margin:0}.search-results li{padding:10px;"
+          "border-bottom:1px solid #eee;cursor:pointer;color:#222}"
+          ".search-results li:hover{background:#f5f5f5}"
+          ".vtn-lightbox-open .search-btn,.vtn-lightbox-open .search-popup"
+          "{display:none!important}.search-close{position:absolute;top:20px;"
+          "right:20px;color:#fff;background:none;border:none;cursor:pointer;"
+          "font-size:32px}.app-version{position:fixed;bottom:10px;"
+          "right:35px;font-size:11px;color:#aaa;z-index:100}");
+}
+
+}  // namespace
+
+void WritePageHead(const EngineState& engine, PageStream& out,
+                   int64_t current_page, int64_t page_count) {
+  const EngineOptions& o = engine.options;
+  PutText(out, "<!DOCTYPE html><html lang='");
+  PutText(out, engine.catalogue.language);
+  PutText(out, "'><head><meta charset='UTF-8'><title>");
+  PutHtmlEscaped(out, o.title);
+  if (page_count > 1) {
+    // The labels go through the same escaping as the title: the whole
+    // title element text is one escaped value.
+    PutText(out, " - ");
+    PutHtmlEscaped(out, engine.Text(Msg::HTMLPaginationPage));
+    PutText(out, " ");
+    PutNumber(out, current_page);
+    PutText(out, " ");
+    PutHtmlEscaped(out, engine.Text(Msg::HTMLPaginationOf));
+    PutText(out, " ");
+    PutNumber(out, page_count);
+  }
+  PutLine(out,
+          "</title><meta name='viewport' content='width=device-width, "
+          "initial-scale=1'><style>");
+  WriteStyleSheet(o, out);
+  PutLine(out, "</style>");
+
+  PutText(out, "<style>");
+  PutText(out, engine.libraries.popupStyle);
+  PutLine(out, "</style>");
+  PutLine(out, "<script>");
+  PutLine(out, engine.libraries.jquery);
+  PutLine(out, "</script>");
+  PutLine(out, "<script>");
+  PutLine(out, engine.libraries.popupScript);
+  PutLine(out, "</script>");
+  PutLine(out, "</head><body>");
+}

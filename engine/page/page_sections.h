@@ -1,0 +1,33 @@
+// The sections of the gallery page, written in this order by
+// WriteGalleryPage. Each reads the settings and labels it needs from the
+// engine and chooses the paged form when images per page is 1 or more.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+#include "engine/page/page_stream.h"
+
+inline bool IsPagedLayout(const EngineState& engine) {
+  return engine.options.perPage >= 1;
+}
+
+// Document type to the opening of the body: title, style sheets, libraries.
+void WritePageHead(const EngineState& engine, PageStream& out,
+                   int64_t current_page, int64_t page_count);
+// Static thumbnails, or the manifest, page constants and thumbnail slots.
+void WriteGallerySection(const EngineState& engine, PageStream& out,
+                         const std::vector<ImageEntry>& images, size_t first,
+                         size_t last);
+// Previous and next buttons around the page-number holder.
+void WritePaginationBar(const EngineState& engine, PageStream& out,
+                        int64_t page_count);
+// Header line and file table, or its table manifest and row slots.
+void WriteInfoSection(EngineState& engine, PageStream& out,
+                      const std::vector<ImageEntry>& images, size_t first,
+                      size_t last);
+// The page's main script: paging, viewer, slideshow, keys, copy path.
+void WriteBehaviourScript(const EngineState& engine, PageStream& out);
+// Search button, popup and script, the footer line and the closing tags.
+void WriteSearchBlock(const EngineState& engine, PageStream& out);

@@ -1,0 +1,40 @@
+function fillSlots(page){
+  var start=(page-1)*perPage;
+  var end=Math.min(start+perPage,manifest.length);
+  var shown=end-start;
+  var slots=document.getElementsByClassName('thumb-slot');
+  for(var i=0;i<slots.length;i++){
+    var slot=slots[i];
+    if(i<shown){
+      var m=manifest[start+i];
+      slot.removeAttribute('src');
+      slot.alt=m.a;
+      slot.setAttribute('data-index',m.i);
+      slot.style.display='';
+      slot.src=m.s;
+    }else{
+      slot.style.display='none';
+      slot.setAttribute('data-index','');
+    }
+  }
+  var rows=document.getElementsByClassName('page-row');
+  for(var j=0;j<rows.length;j++){
+    var row=rows[j];
+    if(j<shown){
+      var r=tableManifest[start+j];
+      row.style.display='table-row';
+      row.cells[0].textContent=String(r.i+1);
+      var dir=row.querySelector('.dir-path');
+      dir.textContent=r.d;
+      dir.setAttribute('data-relpath',r.r);
+      dir.title=r.t;
+      var file=row.querySelector('.file-link');
+      file.textContent=r.n;
+      file.setAttribute('data-index',r.i);
+    }else{
+      row.style.display='none';
+    }
+  }
+  renderPageNumbers(page);
+}
+function swapPage(p){if(!(p>=1&&p<=totalPages))return;fillSlots(p);window.currentPage=p;renderPageNumbers(p);document.title=appTitle+' - '+htmlPaginationPage+' '+p+' '+htmlPaginationOf+' '+totalPages;}

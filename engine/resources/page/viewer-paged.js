@@ -1,0 +1,13 @@
+function nextImage(){
+  var inst=$.magnificPopup.instance;
+  if(inst&&inst.isOpen){inst.next();return;}
+  if(!manifest.length)return;
+  currentIndex=(currentIndex+1)%manifest.length;
+  openByIndex(currentIndex);
+}
+function openByIndex(i){
+  if(!(i>=0&&i<manifest.length))return;
+  var items=new Array(manifest.length);
+  for(var k=0;k<manifest.length;k++)items[k]={src:manifest[k].s,title:manifest[k].a};
+  openGallery(items,i);
+}

@@ -1,0 +1,85 @@
+var slideshowTimer=0;
+var slideshowRunning=false;
+var currentIndex=0;
+var slideshowBtn=null;
+function updateSlideshowButton(el){
+  if(!el)return;
+  el.textContent=slideshowRunning?'||':'>';
+  el.title=slideshowRunning?'Stop':'Play';
+}
+function stopSlideshowTimer(){
+  clearInterval(slideshowTimer);
+  slideshowTimer=0;
+  slideshowRunning=false;
+}
+function toggleSlideshow(el){
+  if(slideshowRunning){
+    stopSlideshowTimer();
+  }else{
+    slideshowTimer=setInterval(nextImage,5000);
+    slideshowRunning=true;
+  }
+  updateSlideshowButton(el);
+}
+function closeSlideshow(){
+  if(slideshowRunning)stopSlideshowTimer();
+  var el=document.querySelector('.mfp-btn-slideshow');
+  if(el){el.textContent='>';el.title='Play';}
+}
+function addSlideshowButton(){
+  var wrap=document.querySelector('.mfp-wrap');
+  if(wrap){wrap.setAttribute('tabindex','-1');wrap.focus();}
+  var btn=document.createElement('button');
+  btn.className='mfp-btn-slideshow';
+  btn.textContent='>';
+  btn.title='Play';
+  btn.setAttribute('style','position:absolute;bottom:50px;left:50%;transform:translateX(-50%);z-index:2000;background:rgba(0,0,0,0.7);color:#fff;border:none;padding:8px 16px;border-radius:4px;cursor:pointer;font-size:16px;');
+  slideshowBtn=btn;
+  btn.addEventListener('click',function(e){e.stopPropagation();toggleSlideshow(btn);});
+  var container=document.querySelector('.mfp-container');
+  if(container)container.appendChild(btn);
+  updateSlideshowButton(btn);
+}
+function openGallery(items,startAt){
+  if(navBusy||!items||!items.length)return;
+  navBusy=true;
+  $.magnificPopup.open({
+    items:items,
+    type:'image',
+    gallery:{enabled:true,arrows:true,navigateByImgClick:true,tPrev:'Prev',tNext:'Next',tCounter:'%curr% / %total%'},
+    closeOnContentClick:false,
+    mainClass:'mfp-fade',
+    allowHTMLInTemplate:false,
+    callbacks:{
+      open:function(){
+        navBusy=true;
+        currentIndex=startAt;
+        document.body.classList.add('vtn-lightbox-open');
+        var popup=document.getElementById('search-popup');
+        if(popup){
+          popup.classList.remove('active');
+          if(document.activeElement&&popup.contains(document.activeElement))document.activeElement.blur();
+        }
+        setTimeout(addSlideshowButton,100);
+      },
+      beforeChange:function(){currentIndex=$.magnificPopup.instance.index;},
+      imageLoadComplete:function(){navBusy=false;},
+      updateStatus:function(data){if(data&&data.status==='error')navBusy=false;},
+      close:function(){
+        document.body.classList.remove('vtn-lightbox-open');
+        closeSlideshow();
+        navBusy=false;
+      }
+    }
+  },startAt);
+}
+function openBySearchResults(list,startIdx){
+  if(!list||!list.length)return;
+  var items=new Array(list.length);
+  var startAt=-1;
+  for(var k=0;k<list.length;k++){
+    items[k]={src:list[k].s,title:list[k].a};
+    if(startAt<0&&list[k].i===startIdx)startAt=k;
+  }
+  openGallery(items,startAt<0?0:startAt);
+}

@@ -1,0 +1,20 @@
+# Runs "node --check" on each fragment; globbed at test time so a new file is
+# covered without a reconfigure.
+file(GLOB fragments "${FRAGMENT_DIR}/*.js")
+if(NOT fragments)
+  message(FATAL_ERROR "no script fragments found in ${FRAGMENT_DIR}")
+endif()
+set(failed "")
+foreach(fragment ${fragments})
+  execute_process(COMMAND ${NODE} --check ${fragment}
+                  RESULT_VARIABLE result ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    message("${error}")
+    list(APPEND failed ${fragment})
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "fragments that do not parse: ${failed}")
+endif()
+list(LENGTH fragments count)
+message(STATUS "${count} fragments parse")

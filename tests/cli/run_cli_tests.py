@@ -111,7 +111,25 @@ KO = {
     ],
 }
 
-ENGLISH_ENV = {"LC_ALL": "en_US.UTF-8"}
+
+
+def installed_locales():
+    try:
+        out = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL).stdout.decode()
+    except OSError:
+        return set()
+    return {name.strip().lower().replace("utf-8", "utf8")
+            for name in out.splitlines()}
+
+
+# The native engine only reads these variables. Wine also takes its
+# character set from them: without the locale installed it falls back to
+# one in which non-ASCII file names and arguments do not survive.
+LOCALES = installed_locales()
+KOREAN_LOCALE_INSTALLED = "ko_kr.utf8" in LOCALES
+ENGLISH_ENV = {"LC_ALL": "en_US.UTF-8" if "en_us.utf8" in LOCALES
+               else "C.UTF-8"}
 KOREAN_ENV = {"LC_ALL": "ko_KR.UTF-8"}
 
 # The fixture tree: (relative path, is folder). Names cover the extension
@@ -147,6 +165,10 @@ TREE = [
 
 
 class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
     pass
 
 
@@ -501,6 +523,10 @@ def default_run(engine, box):
 
 @case("Korean run: every line Korean, UTF-8 without BOM")
 def korean_run(engine, box):
+    if engine.wine and not KOREAN_LOCALE_INSTALLED:
+        raise Skip("ko_KR.UTF-8 is not installed, so Wine cannot pass "
+                   "Korean names (apt-get install locales; locale-gen "
+                   "ko_KR.UTF-8)")
     rc, out, _ = engine.run(["-s", "tree", "-o", "갤러리.html"], box.work,
                             KOREAN_ENV)
     lines = mask(decode_lines(engine, out))
@@ -752,18 +778,33 @@ def posix_language_order(engine, box):
             raise Failure(f"{env}: {failure}")
 
 
-@case("absolute source folder and output path", native_only=True)
+@case("absolute source folder and output path")
 def absolute_paths(engine, box):
     page = os.path.join(box.base, "abs.html")
-    rc, out, err = engine.run(["-s", box.tree, "-o", page], "/")
+    tree, shown_page = engine.native_path(box.tree), engine.native_path(page)
+    cwd = box.base if engine.wine else "/"
+    rc, out, err = engine.run(["-s", tree, "-o", shown_page], cwd)
     lines = mask(decode_lines(engine, out))
-    compare_lines(["  --src: " + box.tree + "/", "  --out: " + page],
+    compare_lines(["  --src: " + tree + engine.sep, "  --out: " + shown_page],
                   lines[7:9])
     check_run(engine, EN, lines[14:], box.tree, {"png"},
-              ["[TS] " + EN["GenSuccess"] + page])
-    check(err == b"", f"stderr: {err!r}")
+              ["[TS] " + EN["GenSuccess"] + shown_page])
+    check(engine.wine or err == b"", f"stderr: {err!r}")
     check(rc == 0, f"exit code {rc}")
     read_page(page)
+
+
+@case("a source folder with a space in its name")
+def folder_with_space(engine, box):
+    folder = "tree" + engine.sep + "with space"
+    rc, out, _ = engine.run(["-s", folder, "-o", "my page.html"], box.work)
+    lines = mask(decode_lines(engine, out))
+    compare_lines(["  --src: " + folder + engine.sep,
+                   "  --out: my page.html"], lines[7:9])
+    check_run(engine, EN, lines[14:], os.path.join(box.tree, "with space"),
+              {"png"}, ["[TS] " + EN["GenSuccess"] + "my page.html"])
+    check(rc == 0, f"exit code {rc}")
+    read_page(os.path.join(box.work, "my page.html"))
 
 
 # --- driver ------------------------------------------------------------------
@@ -792,6 +833,8 @@ def main():
             function(engine, box)
             print(f"ok    {name}")
             passed += 1
+        except Skip as reason:
+            print(f"skip  {name} ({reason})")
         except Failure as failure:
             print(f"FAIL  {name}\n{failure}\n")
             failed += 1

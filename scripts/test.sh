@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every preset and runs every suite:
+# native (unit, engine end to end, page in Chromium), sanitizers (unit),
+# Windows cross build (unit, engine end to end and the GUI under Wine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$(date +%s)
+scripts/setup.sh test
+
+jobs=$(nproc)
+failed=()
+for preset in linux linux-asan windows; do
+  echo "=== $preset: build"
+  mkdir -p build
+  if ! scripts/build.sh "$preset" -j"$jobs" >"build/$preset.build.log" 2>&1; then
+    tail -60 "build/$preset.build.log"
+    failed+=("$preset")
+    continue
+  fi
+  echo "=== $preset: test"
+  if ! ctest --preset "$preset" -j4; then
+    failed+=("$preset")
+  fi
+done
+
+echo "=== done in $(( $(date +%s) - start )) s"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED presets: ${failed[*]}"
+  exit 1
+fi
+echo "all presets passed"

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct ControlSpec {
+struct ControlEntry {
   Control control;
   ControlKind kind;
   // An interface text key when from_table, else the literal initial text.
@@ -20,10 +20,10 @@ struct ControlSpec {
 };
 
 // Creation order is the keyboard tab order.
-const std::vector<ControlSpec>& MainWindowControls() {
+const std::vector<ControlEntry>& MainWindowControls() {
   using K = ControlKind;
   using C = Control;
-  static const std::vector<ControlSpec> kControls = {
+  static const std::vector<ControlEntry> kControls = {
       {C::SourceLabel, K::Label, "src_dir", true, {12, 22, 104, 22}, {}},
       {C::SourceField, K::ReadOnlyField, "", false, {122, 18, 280, 23}, {}},
       {C::PickSourceButton, K::PushButton, "...", false, {408, 18, 58, 23}, {}},
@@ -133,12 +133,12 @@ bool BuildMainWindow(FrontEndState& state) {
   window.ClearClassIcons();
   window.LoadControlFont("맑은 고딕", 9);
 
-  for (const ControlSpec& spec : MainWindowControls()) {
+  for (const ControlEntry& entry : MainWindowControls()) {
     const std::string text =
-        spec.from_table ? UiText(state, spec.text) : std::string(spec.text);
-    window.CreateControl(spec.control, spec.kind, spec.rect, text);
-    for (const char* item : spec.items) window.AddItem(spec.control, item);
-    if (!spec.items.empty()) window.SelectItem(spec.control, 0);
+        entry.from_table ? UiText(state, entry.text) : std::string(entry.text);
+    window.CreateControl(entry.control, entry.kind, entry.rect, text);
+    for (const char* item : entry.items) window.AddItem(entry.control, item);
+    if (!entry.items.empty()) window.SelectItem(entry.control, 0);
   }
 
   SetSourceDirectory(state, DefaultSourceDirectory(state));

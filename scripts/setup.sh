@@ -13,7 +13,7 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 if [ "$mode" = test ]; then
   packages+=(mingw-w64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
-             fonts-nanum chromium python3 zip)
+             fonts-nanum fonts-noto-color-emoji chromium python3 zip)
 fi
 
 missing=()

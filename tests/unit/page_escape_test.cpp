@@ -1,0 +1,80 @@
+#include "engine/page/page_escape.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/page/page_writer.h"
+
+namespace {
+
+struct EscapeCase {
+  const char* input;
+  const char* expected;
+};
+
+TEST(HtmlEscapeTest, ReplacesTheFiveMarkupCharacters) {
+  const EscapeCase cases[] = {
+      {"", ""},
+      {"plain name", "plain name"},
+      {"a&b", "a&amp;b"},
+      {"&amp;", "&amp;amp;"},
+      {"<img src=x>", "&lt;img src=x&gt;"},
+      {"say \"hi\"", "say &quot;hi&quot;"},
+      {"it's", "it&#39;s"},
+      {"'&<>\"", "&#39;&amp;&lt;&gt;&quot;"},
+      {"사진 & 여행", "사진 &amp; 여행"},
+      {"back\\slash", "back\\slash"},
+  };
+  for (const EscapeCase& c : cases) {
+    EXPECT_EQ(HtmlEscape(c.input), c.expected) << c.input;
+  }
+}
+
+TEST(ScriptStringEscapeTest, KeepsSingleQuotedLiteralsClosed) {
+  const EscapeCase cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"O'Hara\"", "O\\'Hara\\\""},
+      {"C:\\pics\\", "C:\\\\pics\\\\"},
+      {"\\'", "\\\\\\'"},
+      {"a\r\nb", "a\\nb"},
+      {"a\nb\rc", "a\\nb\\nc"},
+      {"\n\r", "\\n\\n"},
+      {"\r\r\n", "\\n\\n"},
+      // A lone "<" is harmless inside a script string and stays.
+      {"Trip <1>", "Trip <1>"},
+      {"a<b", "a<b"},
+      {"<", "<"},
+      {"<!", "<!"},
+      {"<!-", "<!-"},
+  };
+  for (const EscapeCase& c : cases) {
+    EXPECT_EQ(ScriptStringEscape(c.input), c.expected) << c.input;
+  }
+}
+
+TEST(ScriptStringEscapeTest, NoValueCanEndOrDisturbTheScriptElement) {
+  const EscapeCase cases[] = {
+      {"</script>", "<\\/script>"},
+      {"x</SCRIPT><script>alert(1)</script>",
+       "x<\\/SCRIPT><script>alert(1)<\\/script>"},
+      {"<!--<script>", "<\\!--<script>"},
+      {"</", "<\\/"},
+      {"<<//", "<<\\//"},
+      {"\\</", "\\\\<\\/"},
+  };
+  for (const EscapeCase& c : cases) {
+    const std::string escaped = ScriptStringEscape(c.input);
+    EXPECT_EQ(escaped, c.expected) << c.input;
+    EXPECT_EQ(escaped.find("</"), std::string::npos) << c.input;
+    EXPECT_EQ(escaped.find("<!--"), std::string::npos) << c.input;
+  }
+}
+
+TEST(EscapeAppendTest, AppendsAfterWhatIsAlreadyThere) {
+  std::string out = "x=";
+  AppendHtmlEscaped(&out, "a<b");
+  AppendScriptEscaped(&out, "'");
+  EXPECT_EQ(out, "x=a&lt;b\\'");
+}
+
+}  // namespace

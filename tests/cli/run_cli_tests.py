@@ -672,7 +672,8 @@ def path_errors(engine, box):
 
 @case("output errors: the page cannot be created, exit code 3")
 def output_errors(engine, box):
-    targets = ["missing" + engine.sep + "out.html"]
+    # A missing folder, a folder in the way, and (natively) a full disk.
+    targets = ["missing" + engine.sep + "out.html", "empty"]
     if not engine.wine:
         targets.append("/dev/full")
     for target in targets:
@@ -687,6 +688,11 @@ def output_errors(engine, box):
             raise Failure(f"-o {target}: {failure}")
     check(not os.path.exists(os.path.join(box.work, "missing")),
           "the missing folder was created")
+    check(os.path.isdir(os.path.join(box.work, "empty")) and
+          not os.listdir(os.path.join(box.work, "empty")),
+          "the folder in the way was changed")
+    check(sorted(os.listdir(box.work)) == ["empty", "noimg", "tree"],
+          f"failed runs left files behind: {sorted(os.listdir(box.work))}")
 
 
 @case("quiet mode prints nothing; the exit code tells")

@@ -10,7 +10,7 @@ document.addEventListener('DOMContentLoaded',function(){
   var matches=[];
   var lowerNames=null;
   function closePopup(){popup.classList.remove('active');}
-  if(window.jQuery)jQuery(document).on('mfpClose',function(){if(window.vtnSearch.reopen){popup.classList.add('active');window.vtnSearch.reopen=false;field.focus();}});
+  if(window.jQuery)jQuery(document).on('mfpClose',function(){if(window.vtnSearch.reopen){popup.classList.add('active');window.vtnSearch.reopen=false;setTimeout(function(){field.focus();},0);}});
   button.addEventListener('click',function(){popup.classList.add('active');field.focus();});
   closer.addEventListener('click',closePopup);
   popup.addEventListener('click',function(e){if(e.target===popup)closePopup();});

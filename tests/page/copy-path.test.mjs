@@ -62,7 +62,7 @@ const toast = (page) =>
   });
 
 async function dirButtonFor(page, relpath) {
-  return page.locator(`.dir-path[data-relpath="${relpath}"]:visible`).first();
+  return page.locator(`tr:visible .dir-path[data-relpath="${relpath}"]`).first();
 }
 
 for (const [folderName, mode, args] of [
@@ -92,7 +92,11 @@ for (const [folderName, mode, args] of [
         ];
         for (const [relpath, expected] of cases) {
           const before = (await copies(page)).length;
-          await (await dirButtonFor(page, relpath)).click();
+          // The page folder's button has no text, hence no size: it takes
+          // a click event but no pointer.
+          const button = await dirButtonFor(page, relpath);
+          if (relpath) await button.click();
+          else await button.dispatchEvent('click');
           await waitForCopies(page, before + 1);
           const copy = (await copies(page))[before];
           assert.equal(copy.route, secure ? 'clipboard' : 'selection', 'copy route');

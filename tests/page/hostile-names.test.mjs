@@ -28,12 +28,12 @@ const hostile = [
   '🎉 party.png',
   '<img src=x onerror="window.__vtnInjected=1">.png',
   "'+(window.__vtnInjected=2)+'.png",
-  '";window.__vtnInjected=3;//.png',
+  '";window.__vtnInjected=3;x=".png',
   'x</script>/inner<script>window.__vtnInjected=4</script>.png',
   '<svg onload=window.__vtnInjected=5>/pic.png',
   "it's/&amp; day/\"q\".png",
 ];
-const folderName = 'my "pics" & <b>\'x\'</b> #1 %41';
+const folderName = 'my "pics" & <b>\'x\' #1 %41';
 const title = '<b>"Tom\'s" & co</b></title><script>window.__vtnInjected=6</script>';
 
 let browser;

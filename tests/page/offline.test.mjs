@@ -49,7 +49,7 @@ for (const [mode, args] of [
       await page.click('#search-results li >> nth=0');
       await waitForViewerImage(page);
       await closeViewer(page);
-      await page.click('#search-close');
+      await page.keyboard.press('Escape');
       await page.locator('.dir-path:visible').first().click();
       await page.waitForTimeout(300);
 

@@ -102,7 +102,7 @@ for (const [mode, args] of [
         assert.deepEqual(await results(page), before);
         assert.equal(await page.evaluate(() => document.activeElement.id), 'search-input');
         // Closing the viewer opened from a thumbnail does not bring it back.
-        await page.click('#search-close');
+        await page.locator('#search-close').dispatchEvent('click');
         assert.equal(await popupShown(page), false);
         await page.click('.gallery img.thumb >> nth=0');
         await waitForViewerImage(page);
@@ -141,6 +141,25 @@ for (const [mode, args] of [
         await page.click('.search-container');
         assert.equal(await popupShown(page), true);
         await page.mouse.click(5, 5);
+        assert.equal(await popupShown(page), false);
+        await view.assertClean();
+      } finally {
+        await view.context.close();
+      }
+    });
+
+    test('the close button closes the popup under a real pointer', async () => {
+      const view = await openGallery(browser, gallery);
+      try {
+        const { page } = view;
+        await page.click('.search-btn');
+        const covering = await page.evaluate(() => {
+          const box = document.getElementById('search-close').getBoundingClientRect();
+          const top = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+          return top.id || top.className;
+        });
+        assert.equal(covering, 'search-close', 'element on top of the close button');
+        await page.click('#search-close', { timeout: 3000 });
         assert.equal(await popupShown(page), false);
         await view.assertClean();
       } finally {

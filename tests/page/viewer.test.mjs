@@ -133,8 +133,9 @@ test('a search result opens the viewer among the matches only', async () => {
     assert.equal(viewer.caption, results[2]);
     const captions = [viewer.caption];
     for (let step = 0; step < 5; step++) {
+      const counter = (await readViewer(page)).counter;
       await page.keyboard.press('ArrowRight');
-      await page.waitForFunction((c) => document.querySelector('.mfp-counter')?.textContent !== c, (await readViewer(page)).counter);
+      await page.waitForFunction((c) => document.querySelector('.mfp-counter')?.textContent !== c, counter);
       const next = await waitForViewerImage(page);
       captions.push(next.caption);
       assert.match(next.counter, / \/ 5$/);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/version.h"
 #include "engine/core/catalogue.h"
 #include "engine/core/libraries.h"
 #include "engine/core/options.h"
@@ -27,7 +28,3 @@ struct EngineState {
   char Separator() const { return platform->Separator(); }
   const std::string& Text(Msg key) const { return catalogue[key]; }
 };
-
-// The version shown in the banner, the version output, the catalogue's
-// "{version}" placeholder, the page footer and the front end's help.
-inline constexpr char kVersionText[] = "0.145";

@@ -1,6 +1,6 @@
 #include "frontend/core/ui_text.h"
 
-#include "engine/core/engine_state.h"  // kVersionText, shared with the engine
+#include "common/version.h"
 
 #ifndef VISTRANE_CONTACT
 #error "VISTRANE_CONTACT must name the maintainers' contact address"

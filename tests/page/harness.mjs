@@ -103,11 +103,11 @@ export function removeTempDirs() {
 }
 
 // Writes every relative path (with "/" between folders) as a valid PNG.
-export function writeImageTree(root, relativePaths) {
+export function writeImageTree(root, relativePaths, size = [48, 36]) {
   relativePaths.forEach((rel, k) => {
     const file = path.join(root, ...rel.split('/'));
     fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.writeFileSync(file, samplePng(k));
+    fs.writeFileSync(file, samplePng(k, ...size));
   });
 }
 
@@ -141,10 +141,10 @@ export function runEngine(srcDir, extraArgs = [], outName = 'index.html') {
 
 // One gallery: a folder `folderName` inside a fresh temp dir holding the
 // given images, and the page the engine wrote into it.
-export function buildGallery(relativePaths, extraArgs = [], folderName = 'pics') {
+export function buildGallery(relativePaths, extraArgs = [], folderName = 'pics', size) {
   const srcDir = path.join(makeTempDir(), folderName);
   fs.mkdirSync(srcDir, { recursive: true });
-  writeImageTree(srcDir, relativePaths);
+  writeImageTree(srcDir, relativePaths, size);
   return { srcDir, ...runEngine(srcDir, extraArgs) };
 }
 

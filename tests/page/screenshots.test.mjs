@@ -33,7 +33,7 @@ after(async () => {
 
 for (const theme of ['light', 'dark']) {
   test(`${theme} theme`, async () => {
-    const gallery = buildGallery(tree, ['-p', '12', '--theme', theme, '--title', 'Holidays']);
+    const gallery = buildGallery(tree, ['-p', '12', '--theme', theme, '--title', 'Holidays'], 'pics', [480, 360]);
     const view = await openGallery(browser, gallery);
     try {
       const { page } = view;

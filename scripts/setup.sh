@@ -12,7 +12,7 @@ packages=(cmake g++ ninja-build googletest libmimalloc-dev)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 if [ "$mode" = test ]; then
-  packages+=(mingw-w64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
+  packages+=(locales mingw-w64 wine wine64 xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 zip)
 fi
 
@@ -28,6 +28,24 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq \
     --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Wine takes its character set from the locale: Korean names and the Korean
+# interface need ko_KR.UTF-8 to exist.
+if [ "$mode" = test ]; then
+  need_gen=0
+  for loc in en_US.UTF-8 ko_KR.UTF-8; do
+    want_name=$(echo "$loc" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+    if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$want_name"; then
+      grep -q "^$loc UTF-8" /etc/locale.gen 2>/dev/null ||
+        echo "$loc UTF-8" >> /etc/locale.gen
+      need_gen=1
+    fi
+  done
+  if [ "$need_gen" = 1 ]; then
+    echo "setup: generating locales"
+    locale-gen >/dev/null
+  fi
 fi
 
 # npm ci only when the lock file changed since the last install.

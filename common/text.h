@@ -24,6 +24,7 @@ std::string ReplaceAll(std::string_view text, std::string_view from,
 // Lower-cases A-Z only. Used where only ASCII can occur (option words) and as
 // the fast path of the Unicode mapping.
 std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
 bool IsAscii(std::string_view text);
 
 // UTF-8 <-> code points. Invalid bytes decode to U+FFFD so that no input can

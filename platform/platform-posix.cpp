@@ -264,14 +264,7 @@ class PosixPlatform : public Platform {
 
  private:
   std::string MapCase(std::string_view text, bool upper) {
-    if (IsAscii(text)) {
-      std::string out(text);
-      for (char& c : out) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      }
-      return out;
-    }
+    if (IsAscii(text)) return upper ? AsciiUpper(text) : AsciiLower(text);
     std::u32string wide = DecodeUtf8(text);
     if (utf8_ != static_cast<locale_t>(0)) {
       for (char32_t& c : wide) {

@@ -334,14 +334,7 @@ class Win32Platform : public Platform {
 
  private:
   static std::string MapCase(std::string_view text, bool upper) {
-    if (IsAscii(text)) {
-      std::string out(text);
-      for (char& c : out) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      }
-      return out;
-    }
+    if (IsAscii(text)) return upper ? AsciiUpper(text) : AsciiLower(text);
     std::wstring wide = Widen(text);
     if (upper) {
       CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));

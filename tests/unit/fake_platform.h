@@ -129,11 +129,7 @@ class FakePlatform : public Platform {
     return AsciiLower(text);
   }
   std::string UpperCase(std::string_view text) override {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+    return AsciiUpper(text);
   }
 
  private:

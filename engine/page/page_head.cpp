@@ -70,6 +70,8 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "font-size:14px;user-select:none}#page-numbers{display:flex;"
           "gap:8px;align-items:center}");
 
+  // The popup stacks above the fixed search button (z-index 9999): the
+  // popup's close button sits at the same corner and must be clickable.
   PutLine(out,
           ".search-btn{position:fixed;top:20px;right:20px;width:48px;"
           "height:48px;border-radius:50%;background:#4a90d9;color:#fff;"
@@ -77,7 +79,7 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "z-index:9999;font-size:20px;display:flex;align-items:center;"
           "justify-content:center}.search-btn:hover{background:#357abd}"
           ".search-popup{position:fixed;top:0;left:0;width:100%;height:100%;"
-          "background:rgba(0,0,0,0.85);z-index:2000;display:none;"
+          "background:rgba(0,0,0,0.85);z-index:10000;display:none;"
           "align-items:center;justify-content:center}"
           ".search-popup.active{display:flex}.search-container{width:90%;"
           "max-width:600px;background:#fff;border-radius:8px;padding:20px;"

@@ -5,7 +5,7 @@
 //
 //   VISTRANE_ENGINE=build/linux/engine/vistrane node bench/page/run.mjs
 //
-// Options: --sizes 1000,10000,100000  --runs 7
+// Options: --sizes 1000,10000,100000  --runs 9
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -20,7 +20,7 @@ function option(name, fallback) {
   return at > 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
 }
 const sizes = option('--sizes', '1000,10000,100000').split(',').map(Number);
-const runs = Number(option('--runs', '7'));
+const runs = Number(option('--runs', '9'));
 const engine = path.resolve(option('--engine', process.env.VISTRANE_ENGINE || ''));
 if (!fs.existsSync(engine) || !fs.statSync(engine).isFile()) {
   console.error('set VISTRANE_ENGINE (or --engine) to the built vistrane binary');
@@ -223,11 +223,18 @@ try {
     const filled = median(gallery.map((g) => g.filled));
     const ready = median(gallery.map((g) => g.ready));
     const floorReady = median(floor.map((f) => f.ready));
+    // Other work on the machine shifts single loads by whole seconds at
+    // 100k; each gallery load is paired with the floor load right after it,
+    // and the fastest loads show the cost without interference.
+    const pairRatio = median(gallery.map((g, k) => g.filled / floor[k].ready));
+    const minFilled = Math.min(...gallery.map((g) => g.filled));
+    const minFloor = Math.min(...floor.map((f) => f.ready));
     line(`\n${count} images (${pages.records} records, page ${(pages.bytes / 1048576).toFixed(1)} MiB, engine ${ms(pages.engineMs)})`);
     line(`  navigation -> page 1 filled      ${ms(filled)}`);
     line(`  navigation -> DOMContentLoaded   ${ms(ready)}`);
     line(`  floor (manifests only) ready     ${ms(floorReady)}`);
-    line(`  page 1 filled / floor            ${(filled / floorReady).toFixed(3)}x`);
+    line(`  page 1 filled / floor            ${(filled / floorReady).toFixed(3)}x of the medians, ${pairRatio.toFixed(3)}x median of paired runs`);
+    line(`  fastest filled / fastest floor   ${ms(minFilled)} / ${ms(minFloor)} = ${(minFilled / minFloor).toFixed(3)}x`);
     const times = await interactionTimes(browser, pages, count);
     line(`  showPage (script)                ${ms(median(times.showPage.script))}  max ${ms(Math.max(...times.showPage.script))}`);
     line(`  showPage + style and layout      ${ms(median(times.showPage.withLayout))}  max ${ms(Math.max(...times.showPage.withLayout))}`);

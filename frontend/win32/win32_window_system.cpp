@@ -1,0 +1,610 @@
+#include "frontend/win32/win32_window_system.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "frontend/win32/density.h"
+#include "frontend/win32/folder_picker.h"
+#include "frontend/win32/tool_window.h"
+#include "frontend/win32/wide_text.h"
+
+namespace {
+
+constexpr wchar_t kMainClass[] = L"VistraneGuiMain";
+constexpr wchar_t kHelpClass[] = L"VistraneGuiHelp";
+constexpr DWORD kMainStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kHelpStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr COLORREF kSeparatorColour = RGB(170, 170, 170);
+// Control ids start above the dialog ids (IDOK, IDCANCEL...) that
+// IsDialogMessageW sends for Enter and Escape.
+constexpr int kFirstControlId = 100;
+// A drop-down list is created with the height of its opened list; the
+// closed box keeps the height the form asks for.
+constexpr int kDropDownOpenHeight = 160;
+constexpr int kHelpOkId = IDOK;
+
+int ControlId(Control control) {
+  return kFirstControlId + static_cast<int>(control);
+}
+
+std::wstring WindowText(HWND hwnd) {
+  const int length = GetWindowTextLengthW(hwnd);
+  if (length <= 0) return std::wstring();
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
+  text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+  return text;
+}
+
+std::wstring ListItemText(HWND list, int index) {
+  const LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, index, 0);
+  if (length == CB_ERR || length <= 0) return std::wstring();
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT copied = SendMessageW(list, CB_GETLBTEXT, index,
+                                      reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied == CB_ERR ? 0 : static_cast<size_t>(copied));
+  return text;
+}
+
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD,
+                           LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+// CreateFontW never fails for an unknown face, it substitutes another, so
+// the face is looked up first.
+bool FontFaceInstalled(const std::wstring& face) {
+  if (face.empty() || face.size() >= LF_FACESIZE) return false;
+  LOGFONTW query = {};
+  query.lfCharSet = DEFAULT_CHARSET;
+  face.copy(query.lfFaceName, face.size());
+  bool found = false;
+  HDC dc = GetDC(nullptr);
+  EnumFontFamiliesExW(dc, &query, NoteFontFound,
+                      reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, dc);
+  return found;
+}
+
+bool RegisterClassOnce(HINSTANCE instance, const wchar_t* name,
+                       WNDPROC procedure) {
+  WNDCLASSEXW window_class = {};
+  if (GetClassInfoExW(instance, name, &window_class)) return true;
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = name;
+  return RegisterClassExW(&window_class) != 0;
+}
+
+}  // namespace
+
+Win32WindowSystem::Win32WindowSystem(HINSTANCE instance) : instance_(instance) {
+  separator_brush_ = CreateSolidBrush(kSeparatorColour);
+}
+
+Win32WindowSystem::~Win32WindowSystem() {
+  if (main_ != nullptr) DestroyWindow(main_);
+  if (font_ != nullptr) DeleteObject(font_);
+  if (separator_brush_ != nullptr) DeleteObject(separator_brush_);
+}
+
+// --- scaling ---
+
+int Win32WindowSystem::ScaleX(int logical) const {
+  return MulDiv(logical, static_cast<int>(dpi_x_), 96);
+}
+
+int Win32WindowSystem::ScaleY(int logical) const {
+  return MulDiv(logical, static_cast<int>(dpi_y_), 96);
+}
+
+RECT Win32WindowSystem::ScaleRect(Rect rect) const {
+  const int left = ScaleX(rect.x);
+  const int top = ScaleY(rect.y);
+  return RECT{left, top, left + ScaleX(rect.width), top + ScaleY(rect.height)};
+}
+
+Win32WindowSystem::ControlSlot& Win32WindowSystem::Slot(Control control) {
+  return controls_[static_cast<int>(control)];
+}
+
+// --- main window ---
+
+bool Win32WindowSystem::OpenMainWindow(Size client, const std::string& title,
+                                       bool has_position, Point position) {
+  if (!RegisterClassOnce(instance_, kMainClass, MainProc)) return false;
+  client_ = client;
+  const Density density = SystemDensity();
+  dpi_x_ = density.x;
+  dpi_y_ = density.y;
+  RECT outer = ScaleRect(Rect{0, 0, client.width, client.height});
+  ClientToOuter(&outer, kMainStyle, 0, dpi_y_);
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  int x = 0;
+  int y = 0;
+  if (has_position) {
+    x = ScaleX(position.x);
+    y = ScaleY(position.y);
+  } else {
+    x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  }
+  main_ = CreateWindowExW(0, kMainClass, Widen(title).c_str(), kMainStyle, x, y,
+                          width, height, nullptr, nullptr, instance_, this);
+  if (main_ == nullptr) return false;
+
+  // On a screen whose density differs from the system's, the window now
+  // knows its own; lay it out again for that one.
+  const Density actual = WindowDensity(main_);
+  if (actual.x != dpi_x_ || actual.y != dpi_y_) {
+    dpi_x_ = actual.x;
+    dpi_y_ = actual.y;
+    RECT fixed = ScaleRect(Rect{0, 0, client.width, client.height});
+    ClientToOuter(&fixed, kMainStyle, 0, dpi_y_);
+    SetWindowPos(main_, nullptr, 0, 0, fixed.right - fixed.left,
+                 fixed.bottom - fixed.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, main_, nullptr, instance_, nullptr);
+  font_ = CreateFormFont();
+  return true;
+}
+
+void Win32WindowSystem::ShowMainWindow() {
+  ShowWindow(main_, SW_SHOWNORMAL);
+  UpdateWindow(main_);
+  SetForegroundWindow(main_);
+  HWND first = GetNextDlgTabItem(main_, nullptr, FALSE);
+  if (first != nullptr) SetFocus(first);
+}
+
+void Win32WindowSystem::ApplyToolWindowStyle() {
+  ApplyToolWindowStyleTo(main_);
+}
+
+void Win32WindowSystem::MakeTopmost() {
+  SetWindowPos(main_, HWND_TOPMOST, 0, 0, 0, 0,
+               SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void Win32WindowSystem::ClearClassIcons() {
+  SetClassLongPtrW(main_, GCLP_HICON, 0);
+  SetClassLongPtrW(main_, GCLP_HICONSM, 0);
+}
+
+Point Win32WindowSystem::OuterPosition() {
+  RECT outer = {};
+  GetWindowRect(main_, &outer);
+  return Point{MulDiv(outer.left, 96, static_cast<int>(dpi_x_)),
+               MulDiv(outer.top, 96, static_cast<int>(dpi_y_))};
+}
+
+Size Win32WindowSystem::ClientSize() {
+  RECT client = {};
+  GetClientRect(main_, &client);
+  return Size{MulDiv(client.right, 96, static_cast<int>(dpi_x_)),
+              MulDiv(client.bottom, 96, static_cast<int>(dpi_y_))};
+}
+
+// --- fonts ---
+
+HFONT Win32WindowSystem::CreateFormFont() const {
+  if (!font_face_.empty()) {
+    LOGFONTW font = {};
+    font.lfHeight = -MulDiv(font_points_, static_cast<int>(dpi_y_), 72);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    font_face_.copy(font.lfFaceName, LF_FACESIZE - 1);
+    return CreateFontIndirectW(&font);
+  }
+  LOGFONTW font = {};
+  if (MessageFont(&font, dpi_y_)) return CreateFontIndirectW(&font);
+  return nullptr;
+}
+
+bool Win32WindowSystem::LoadControlFont(const std::string& face, int points) {
+  const std::wstring wide_face = Widen(face);
+  if (!FontFaceInstalled(wide_face)) return false;
+  font_face_ = wide_face;
+  font_points_ = points;
+  ReplaceFont();
+  return true;
+}
+
+void Win32WindowSystem::ReplaceFont() {
+  HFONT old = font_;
+  font_ = CreateFormFont();
+  for (const ControlSlot& slot : controls_) {
+    if (slot.hwnd != nullptr) {
+      SendMessageW(slot.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_),
+                   TRUE);
+    }
+  }
+  if (tooltip_ != nullptr) {
+    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  }
+  if (old != nullptr) DeleteObject(old);
+}
+
+// --- controls ---
+
+void Win32WindowSystem::CreateControl(Control control, ControlKind kind,
+                                      Rect rect, const std::string& text) {
+  if (main_ == nullptr || control == Control::MainWindow) return;
+  const wchar_t* window_class = WC_STATICW;
+  DWORD style = WS_CHILD | WS_VISIBLE;
+  DWORD ex_style = 0;
+  switch (kind) {
+    case ControlKind::Label:
+      style |= SS_LEFT | SS_NOPREFIX;
+      break;
+    case ControlKind::TextField:
+    case ControlKind::ReadOnlyField:
+      window_class = WC_EDITW;
+      style |= WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+      if (kind == ControlKind::ReadOnlyField) style |= ES_READONLY;
+      ex_style = WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::PushButton:
+      window_class = WC_BUTTONW;
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+      break;
+    case ControlKind::DropDownList:
+      window_class = WC_COMBOBOXW;
+      style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+      break;
+    case ControlKind::SeparatorLine:
+      style |= SS_LEFT;
+      break;
+  }
+  ControlSlot& slot = Slot(control);
+  slot.kind = kind;
+  slot.rect = rect;
+  const std::wstring wide_text =
+      kind == ControlKind::SeparatorLine ? std::wstring() : Widen(text);
+  setting_text_ = true;
+  slot.hwnd = CreateWindowExW(
+      ex_style, window_class, wide_text.c_str(), style, 0, 0, 0, 0, main_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(control))),
+      instance_, nullptr);
+  setting_text_ = false;
+  if (slot.hwnd == nullptr) return;
+  SendMessageW(slot.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  PlaceControl(slot);
+}
+
+void Win32WindowSystem::PlaceControl(const ControlSlot& slot) {
+  const RECT area = ScaleRect(slot.rect);
+  int height = area.bottom - area.top;
+  if (slot.kind == ControlKind::DropDownList) {
+    // The closed box is as high as a text field: its selection area is the
+    // box less the combo box's own 3-pixel frame above and below.
+    SendMessageW(slot.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                 height - 6);
+    height = ScaleY(kDropDownOpenHeight);
+  }
+  SetWindowPos(slot.hwnd, nullptr, area.left, area.top, area.right - area.left,
+               height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32WindowSystem::SetText(Control control, const std::string& text) {
+  if (control == Control::MainWindow) {
+    SetWindowTextW(main_, Widen(text).c_str());
+    return;
+  }
+  ControlSlot& slot = Slot(control);
+  if (slot.hwnd == nullptr) return;
+  const std::wstring wide = Widen(text);
+  if (slot.kind == ControlKind::DropDownList) {
+    const LRESULT index =
+        SendMessageW(slot.hwnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                     reinterpret_cast<LPARAM>(wide.c_str()));
+    if (index != CB_ERR &&
+        ListItemText(slot.hwnd, static_cast<int>(index)) == wide) {
+      SendMessageW(slot.hwnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+    return;
+  }
+  setting_text_ = true;
+  SetWindowTextW(slot.hwnd, wide.c_str());
+  setting_text_ = false;
+}
+
+std::string Win32WindowSystem::GetText(Control control) {
+  if (control == Control::MainWindow) return Narrow(WindowText(main_));
+  ControlSlot& slot = Slot(control);
+  if (slot.hwnd == nullptr) return std::string();
+  if (slot.kind == ControlKind::DropDownList) {
+    const LRESULT index = SendMessageW(slot.hwnd, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return std::string();
+    return Narrow(ListItemText(slot.hwnd, static_cast<int>(index)));
+  }
+  return Narrow(WindowText(slot.hwnd));
+}
+
+void Win32WindowSystem::SetEnabled(Control control, bool enabled) {
+  HWND hwnd = control == Control::MainWindow ? main_ : Slot(control).hwnd;
+  if (hwnd == nullptr) return;
+  // A disabled control cannot keep the keyboard; hand it to the window so
+  // Tab still works.
+  if (!enabled && GetFocus() == hwnd) SetFocus(main_);
+  EnableWindow(hwnd, enabled ? TRUE : FALSE);
+}
+
+void Win32WindowSystem::SetTooltip(Control control, const std::string& text) {
+  HWND hwnd = Slot(control).hwnd;
+  if (tooltip_ == nullptr || hwnd == nullptr) return;
+  std::wstring wide = Widen(text);
+  TOOLINFOW tool = {};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = main_;
+  tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
+  tool.lpszText = wide.data();
+  if (SendMessageW(tooltip_, TTM_GETTOOLCOUNT, 0, 0) > 0) {
+    TOOLINFOW existing = tool;
+    existing.lpszText = nullptr;
+    if (SendMessageW(tooltip_, TTM_GETTOOLINFOW, 0,
+                     reinterpret_cast<LPARAM>(&existing))) {
+      SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0,
+                   reinterpret_cast<LPARAM>(&tool));
+      return;
+    }
+  }
+  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// --- lists ---
+
+void Win32WindowSystem::AddItem(Control list, const std::string& text) {
+  HWND hwnd = Slot(list).hwnd;
+  if (hwnd == nullptr) return;
+  const std::wstring wide = Widen(text);
+  SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+void Win32WindowSystem::SelectItem(Control list, int index) {
+  HWND hwnd = Slot(list).hwnd;
+  if (hwnd != nullptr) SendMessageW(hwnd, CB_SETCURSEL, index, 0);
+}
+
+int Win32WindowSystem::ItemCount(Control list) {
+  HWND hwnd = Slot(list).hwnd;
+  if (hwnd == nullptr) return 0;
+  const LRESULT count = SendMessageW(hwnd, CB_GETCOUNT, 0, 0);
+  return count == CB_ERR ? 0 : static_cast<int>(count);
+}
+
+std::string Win32WindowSystem::ItemText(Control list, int index) {
+  HWND hwnd = Slot(list).hwnd;
+  if (hwnd == nullptr) return std::string();
+  return Narrow(ListItemText(hwnd, index));
+}
+
+// --- events ---
+
+void Win32WindowSystem::QueueCommand(int id, int code) {
+  const int index = id - kFirstControlId;
+  if (index <= 0 || index >= kControlCount) return;
+  const ControlSlot& slot = controls_[index];
+  WindowEvent event;
+  event.type = WindowEvent::Type::ControlEvent;
+  event.control = static_cast<Control>(index);
+  switch (slot.kind) {
+    case ControlKind::TextField:
+    case ControlKind::ReadOnlyField:
+      if (setting_text_) return;
+      event.changed = code == EN_CHANGE;
+      break;
+    case ControlKind::DropDownList:
+      event.changed = code == CBN_SELCHANGE;
+      break;
+    case ControlKind::PushButton:
+      break;
+    default:
+      return;
+  }
+  events_.push_back(event);
+}
+
+WindowEvent Win32WindowSystem::WaitEvent(int timeout_ms) {
+  const ULONGLONG deadline =
+      GetTickCount64() +
+      static_cast<ULONGLONG>(timeout_ms > 0 ? timeout_ms : 0);
+  for (;;) {
+    MSG message;
+    while (events_.empty() &&
+           PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        WindowEvent close;
+        close.type = WindowEvent::Type::CloseRequest;
+        return close;
+      }
+      if (main_ != nullptr && IsDialogMessageW(main_, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (!events_.empty()) {
+      const WindowEvent event = events_.front();
+      events_.pop_front();
+      return event;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return WindowEvent();
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now),
+                                QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
+int64_t Win32WindowSystem::NowMs() {
+  return static_cast<int64_t>(GetTickCount64());
+}
+
+LRESULT CALLBACK Win32WindowSystem::MainProc(HWND hwnd, UINT message,
+                                             WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32WindowSystem*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return self->HandleMain(hwnd, message, wparam, lparam);
+}
+
+LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
+                                      LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (lparam != 0) QueueCommand(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+    case WM_CLOSE: {
+      WindowEvent close;
+      close.type = WindowEvent::Type::CloseRequest;
+      events_.push_back(close);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+      if (reinterpret_cast<HWND>(lparam) == Slot(Control::SeparatorLine).hwnd) {
+        return reinterpret_cast<LRESULT>(separator_brush_);
+      }
+      break;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wparam), HIWORD(wparam),
+                   reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void Win32WindowSystem::OnDpiChanged(UINT dpi_x, UINT dpi_y,
+                                     const RECT* suggested) {
+  dpi_x_ = dpi_x > 0 ? dpi_x : 96;
+  dpi_y_ = dpi_y > 0 ? dpi_y : 96;
+  ReplaceFont();
+  // The system's suggestion keeps the window under the pointer while it is
+  // dragged between screens; the size is recomputed so the client area stays
+  // exactly the form's.
+  RECT wanted = ScaleRect(Rect{0, 0, client_.width, client_.height});
+  const auto ex_style =
+      static_cast<DWORD>(GetWindowLongPtrW(main_, GWL_EXSTYLE));
+  ClientToOuter(&wanted, kMainStyle, ex_style, dpi_y_);
+  SetWindowPos(main_, nullptr, suggested->left, suggested->top,
+               wanted.right - wanted.left, wanted.bottom - wanted.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const ControlSlot& slot : controls_) {
+    if (slot.hwnd != nullptr) PlaceControl(slot);
+  }
+  InvalidateRect(main_, nullptr, TRUE);
+}
+
+// --- dialogs ---
+
+void Win32WindowSystem::ShowMessage(const std::string& title,
+                                    const std::string& text) {
+  MessageBoxW(main_, Widen(text).c_str(), Widen(title).c_str(), MB_OK);
+}
+
+std::string Win32WindowSystem::PickFolder(const std::string& title,
+                                          const std::string& initial_folder) {
+  return PickFolderWithShell(main_, title, initial_folder);
+}
+
+void Win32WindowSystem::OpenDocument(const std::string& path) {
+  ShellExecuteW(main_, L"open", Widen(path).c_str(), nullptr, nullptr,
+                SW_SHOWNORMAL);
+}
+
+LRESULT CALLBACK Win32WindowSystem::HelpProc(HWND hwnd, UINT message,
+                                             WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Win32WindowSystem*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self != nullptr) {
+    if (message == WM_CLOSE) {
+      self->help_done_ = true;
+      return 0;
+    }
+    // The OK button, and Enter or Escape through IsDialogMessageW.
+    if (message == WM_COMMAND &&
+        (LOWORD(wparam) == kHelpOkId || LOWORD(wparam) == IDCANCEL)) {
+      self->help_done_ = true;
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+bool Win32WindowSystem::RunHelpWindow(Point position, Size client,
+                                      const std::string& title,
+                                      const std::string& text) {
+  if (!RegisterClassOnce(instance_, kHelpClass, HelpProc)) return false;
+  RECT outer = ScaleRect(Rect{0, 0, client.width, client.height});
+  ClientToOuter(&outer, kHelpStyle, 0, dpi_y_);
+  HWND help = CreateWindowExW(
+      0, kHelpClass, Widen(title).c_str(), kHelpStyle, ScaleX(position.x),
+      ScaleY(position.y), outer.right - outer.left, outer.bottom - outer.top,
+      main_, nullptr, instance_, this);
+  if (help == nullptr) return false;
+  ApplyToolWindowStyleTo(help);
+
+  const RECT text_area =
+      ScaleRect(Rect{12, 12, client.width - 24, client.height - 62});
+  HWND text_box = CreateWindowExW(
+      WS_EX_CLIENTEDGE, WC_EDITW, Widen(text).c_str(),
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
+          ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+      text_area.left, text_area.top, text_area.right - text_area.left,
+      text_area.bottom - text_area.top, help, nullptr, instance_, nullptr);
+  const RECT ok_area =
+      ScaleRect(Rect{client.width - 92, client.height - 38, 80, 24});
+  HWND ok = CreateWindowExW(
+      0, WC_BUTTONW, L"OK",
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, ok_area.left,
+      ok_area.top, ok_area.right - ok_area.left, ok_area.bottom - ok_area.top,
+      help, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHelpOkId)), instance_,
+      nullptr);
+  for (HWND child : {text_box, ok}) {
+    if (child != nullptr) {
+      SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+  }
+
+  // Modal like a dialog: the main window takes no input until the help
+  // closes, and whatever it queued meanwhile is dropped.
+  EnableWindow(main_, FALSE);
+  ShowWindow(help, SW_SHOWNORMAL);
+  if (ok != nullptr) SetFocus(ok);
+  help_done_ = false;
+  MSG message;
+  while (!help_done_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(help, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  EnableWindow(main_, TRUE);
+  DestroyWindow(help);
+  events_.clear();
+  SetForegroundWindow(main_);
+  return true;
+}

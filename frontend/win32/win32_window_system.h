@@ -1,0 +1,92 @@
+// The form's window system on Win32: one top-level window with plain
+// controls, laid out in logical pixels and scaled by the window's screen
+// density, and an event queue that the window procedure fills.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <string>
+
+#include "frontend/core/window_system.h"
+
+inline constexpr int kControlCount =
+    static_cast<int>(Control::GenerateButton) + 1;
+
+class Win32WindowSystem : public WindowSystem {
+ public:
+  explicit Win32WindowSystem(HINSTANCE instance);
+  ~Win32WindowSystem() override;
+
+  bool OpenMainWindow(Size client, const std::string& title, bool has_position,
+                      Point position) override;
+  void ShowMainWindow() override;
+  void ApplyToolWindowStyle() override;
+  void MakeTopmost() override;
+  void ClearClassIcons() override;
+  Point OuterPosition() override;
+  Size ClientSize() override;
+  bool LoadControlFont(const std::string& face, int points) override;
+
+  void CreateControl(Control control, ControlKind kind, Rect rect,
+                     const std::string& text) override;
+  void SetText(Control control, const std::string& text) override;
+  std::string GetText(Control control) override;
+  void SetEnabled(Control control, bool enabled) override;
+  void SetTooltip(Control control, const std::string& text) override;
+
+  void AddItem(Control list, const std::string& text) override;
+  void SelectItem(Control list, int index) override;
+  int ItemCount(Control list) override;
+  std::string ItemText(Control list, int index) override;
+
+  WindowEvent WaitEvent(int timeout_ms) override;
+  int64_t NowMs() override;
+
+  void ShowMessage(const std::string& title, const std::string& text) override;
+  std::string PickFolder(const std::string& title,
+                         const std::string& initial_folder) override;
+  bool RunHelpWindow(Point position, Size client, const std::string& title,
+                     const std::string& text) override;
+  void OpenDocument(const std::string& path) override;
+
+ private:
+  struct ControlSlot {
+    HWND hwnd = nullptr;
+    ControlKind kind = ControlKind::Label;
+    Rect rect;  // logical pixels
+  };
+
+  static LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam,
+                                   LPARAM lparam);
+  static LRESULT CALLBACK HelpProc(HWND hwnd, UINT message, WPARAM wparam,
+                                   LPARAM lparam);
+  LRESULT HandleMain(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  void QueueCommand(int id, int code);
+  void OnDpiChanged(UINT dpi_x, UINT dpi_y, const RECT* suggested);
+
+  int ScaleX(int logical) const;
+  int ScaleY(int logical) const;
+  RECT ScaleRect(Rect rect) const;
+  void PlaceControl(const ControlSlot& slot);
+  HFONT CreateFormFont() const;
+  void ReplaceFont();
+  ControlSlot& Slot(Control control);
+
+  HINSTANCE instance_;
+  HWND main_ = nullptr;
+  HWND tooltip_ = nullptr;
+  HFONT font_ = nullptr;
+  HBRUSH separator_brush_ = nullptr;
+  // Empty: the system's message font.
+  std::wstring font_face_;
+  int font_points_ = 9;
+  Size client_;  // logical pixels
+  UINT dpi_x_ = 96;
+  UINT dpi_y_ = 96;
+  ControlSlot controls_[kControlCount];
+  std::deque<WindowEvent> events_;
+  // Text the program itself puts into a control is not a user's change.
+  bool setting_text_ = false;
+  bool help_done_ = false;
+};

@@ -1,8 +1,9 @@
 // The front end's entry point: the Win32 window system and process runner
 // handed to the portable form logic.
+#include <windows.h>
+
 #include <commctrl.h>
 #include <ole2.h>
-#include <windows.h>
 
 #include <memory>
 

@@ -1,7 +1,8 @@
 #include "frontend/win32/win32_process_runner.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "frontend/win32/wide_text.h"
 

@@ -32,9 +32,29 @@ void AppendHtmlEscaped(std::string* out, std::string_view text) {
   out->append(text.data() + run, text.size() - run);
 }
 
+namespace {
+
+// Bytes that need a look in a script string. Names rarely hold any, so the
+// scan skips long runs with one table test per byte.
+struct ScriptSpecials {
+  bool table[256] = {};
+  constexpr ScriptSpecials() {
+    for (unsigned char c : {'\\', '\'', '"', '\r', '\n', '<'}) table[c] = true;
+  }
+};
+constexpr ScriptSpecials kScriptSpecials;
+
+}  // namespace
+
 void AppendScriptEscaped(std::string* out, std::string_view text) {
+  const size_t n = text.size();
   size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t i = 0;
+  while (i < n) {
+    if (!kScriptSpecials.table[static_cast<unsigned char>(text[i])]) {
+      ++i;
+      continue;
+    }
     std::string_view escape;
     size_t consumed = 1;
     switch (text[i]) {
@@ -49,12 +69,12 @@ void AppendScriptEscaped(std::string* out, std::string_view text) {
         break;
       case '\r':
         escape = "\\n";
-        if (i + 1 < text.size() && text[i + 1] == '\n') consumed = 2;
+        if (i + 1 < n && text[i + 1] == '\n') consumed = 2;
         break;
       case '\n':
         escape = "\\n";
         break;
-      case '<':
+      default:  // '<': only "</" and "<!--" could end the script element
         if (text.substr(i + 1, 1) == "/") {
           escape = "<\\/";
           consumed = 2;
@@ -62,18 +82,17 @@ void AppendScriptEscaped(std::string* out, std::string_view text) {
           escape = "<\\!";
           consumed = 2;
         } else {
+          ++i;
           continue;
         }
         break;
-      default:
-        continue;
     }
     out->append(text.data() + run, i - run);
     out->append(escape);
-    i += consumed - 1;
-    run = i + 1;
+    i += consumed;
+    run = i;
   }
-  out->append(text.data() + run, text.size() - run);
+  out->append(text.data() + run, n - run);
 }
 
 std::string HtmlEscape(std::string_view text) {

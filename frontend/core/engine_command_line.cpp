@@ -4,7 +4,12 @@
 #include "frontend/core/validation.h"
 
 std::string QuoteValue(std::string_view value) {
-  return "\"" + ReplaceAll(value, "\"", "'") + "\"";
+  // Appended piece by piece: GCC 12 at -O3 takes "\"" + std::string for an
+  // overlapping copy (-Wrestrict) and the release build would stop.
+  std::string quoted = "\"";
+  quoted += ReplaceAll(value, "\"", "'");
+  quoted += '"';
+  return quoted;
 }
 
 std::string BuildCommandLine(FrontEndState& state) {

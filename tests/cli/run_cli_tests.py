@@ -181,6 +181,7 @@ class Engine:
         self.sep = "\\" if self.wine else "/"
         self.eol = b"\r\n" if self.wine else b"\n"
         self.program = os.path.basename(self.path)
+        self.last_run = None
 
     def run(self, args, cwd, env_extra=None):
         env = {k: v for k, v in os.environ.items()
@@ -192,6 +193,7 @@ class Engine:
                               stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               timeout=120)
+        self.last_run = (args, done.returncode, done.stderr)
         return done.returncode, done.stdout, done.stderr
 
     def native_path(self, unix_path):
@@ -813,6 +815,28 @@ def folder_with_space(engine, box):
     read_page(os.path.join(box.work, "my page.html"))
 
 
+@case("folder links are followed, a link back up ends", native_only=True)
+def folder_links(engine, box):
+    root = os.path.join(box.work, "linked")
+    os.makedirs(os.path.join(root, "a", "b"))
+    for name in ("r.png", "a/b/x.png"):
+        open(os.path.join(root, name), "wb").close()
+    os.symlink("a", os.path.join(root, "alias"))
+    os.symlink("../..", os.path.join(root, "a", "b", "up"))
+    rc, out, _ = engine.run(["-q", "-s", "linked", "-o", "l.html"], box.work)
+    check(rc == 0 and out == b"", f"exit code {rc}, printed {out!r}")
+    rc, out, _ = engine.run(["-s", "linked", "-o", "l.html"], box.work)
+    lines = mask(decode_lines(engine, out))
+    prefix = "[TS] " + EN["ScanFolder"]
+    labels = [l[len(prefix):] for l in lines if l.startswith(prefix)]
+    check({"(root)", "a/b/", "alias/b/"} <= set(labels),
+          f"folders scanned: {labels}")
+    check(len(labels) == len(set(labels)), f"a folder twice: {labels}")
+    count = [l for l in lines if l.startswith("[TS] " + EN["ScanComplete"])]
+    check(count and 3 <= int(count[0].rsplit(" ", 1)[1]) <= 50,
+          f"scan count: {count}")
+
+
 # --- driver ------------------------------------------------------------------
 
 def main():
@@ -835,6 +859,7 @@ def main():
             print(f"skip  {name} (native only)")
             continue
         box = Sandbox(engine)
+        engine.last_run = None
         try:
             function(engine, box)
             print(f"ok    {name}")
@@ -842,7 +867,12 @@ def main():
         except Skip as reason:
             print(f"skip  {name} ({reason})")
         except Failure as failure:
-            print(f"FAIL  {name}\n{failure}\n")
+            print(f"FAIL  {name}\n{failure}")
+            if engine.last_run and engine.last_run[2]:
+                args, rc, err = engine.last_run
+                print(f"  last run {args} (exit code {rc}) wrote to stderr:\n"
+                      f"{err.decode('utf-8', 'replace')[:2000]}")
+            print()
             failed += 1
         except Exception:
             print(f"FAIL  {name}\n{traceback.format_exc()}")

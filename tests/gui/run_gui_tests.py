@@ -551,6 +551,38 @@ def case_english_screenshot(session, folder):
     app.close()
 
 
+def set_screen_density(session, dpi):
+    session.run_wine([session.wine, "reg", "add", r"HKCU\Control Panel\Desktop",
+                      "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                      "/f"])
+
+
+def case_high_density(session, folder):
+    """At 150 % every logical coordinate is scaled: the form keeps its
+    layout, only bigger."""
+    set_screen_density(session, 144)
+    try:
+        app = App(session, folder)
+        app.start()
+        window = app.main_window()
+        check(window["client"][2:] == [750, 417],
+              f"client size at 144 dpi {window['client'][2:]}")
+        left, top = window["client"][0], window["client"][1]
+        for name, logical in (("SourceField", (122, 18, 280, 23)),
+                              ("TitleField", (122, 134, 366, 23)),
+                              ("GenerateButton", (410, 231, 78, 26))):
+            expected = [left + round(logical[0] * 1.5),
+                        top + round(logical[1] * 1.5),
+                        round(logical[2] * 1.5), round(logical[3] * 1.5)]
+            actual = app.control(window, name)["rect"]
+            check(all(abs(a - e) <= 1 for a, e in zip(actual, expected)),
+                  f"{name} at {actual}, expected about {expected}")
+        session.screenshot(window, "gui-form-en-144dpi.png")
+        app.close()
+    finally:
+        set_screen_density(session, 96)
+
+
 CASES = [
     ("generate writes the page and the settings", case_generate_success),
     ("no engine beside the program", case_no_engine),
@@ -560,6 +592,7 @@ CASES = [
     ("help window", case_help_window),
     ("Korean interface", case_korean),
     ("English form for the documentation", case_english_screenshot),
+    ("form scaled for a 144 dpi screen", case_high_density),
 ]
 
 

@@ -120,6 +120,55 @@ for (const [folderName, mode, args] of [
   });
 }
 
+describe('copy by selection when the clipboard interface cannot be used', () => {
+  // [case, script run before the page's own, routes the copy takes]
+  const cases = [
+    [
+      'no clipboard interface',
+      () => Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined, configurable: true }),
+      ['selection'],
+    ],
+    [
+      'clipboard write refused',
+      () => (navigator.clipboard.writeText = () => Promise.reject(new Error('refused'))),
+      ['clipboard', 'selection'],
+    ],
+  ];
+  let gallery;
+  before(() => {
+    gallery = buildGallery(tree, ['-p', '10']);
+  });
+  for (const [name, breakClipboard, routes] of cases) {
+    test(name, async () => {
+      const view = await openGallery(browser, gallery, {
+        permissions: ['clipboard-read', 'clipboard-write'],
+        beforeLoad: async (page) => {
+          await page.addInitScript(breakClipboard);
+          await page.addInitScript(watchCopies);
+        },
+      });
+      try {
+        const { page } = view;
+        await (await dirButtonFor(page, 'trip/day1')).click();
+        await waitForCopies(page, routes.length);
+        const seen = await copies(page);
+        const expected = `${gallery.srcDir}/trip/day1`;
+        assert.deepEqual(seen.map((c) => [c.route, c.text]), routes.map((r) => [r, expected]));
+        await page.waitForFunction(() => document.getElementById('copy-toast')?.textContent);
+        assert.deepEqual(await toast(page), { text: 'Path copied', shown: true });
+        // The system clipboard holds the path: read it from a second page.
+        const reader = await view.context.newPage();
+        await reader.goto(gallery.pageUrl);
+        assert.equal(await reader.evaluate(() => navigator.clipboard.readText()), expected);
+        assert.equal(await page.evaluate(() => document.querySelectorAll('textarea').length), 0);
+        await view.assertClean();
+      } finally {
+        await view.context.close();
+      }
+    });
+  }
+});
+
 test('the toast lives one second after the last copy', async () => {
   const gallery = buildGallery(tree, ['-p', '10']);
   const view = await openGallery(browser, gallery, {

@@ -82,7 +82,11 @@ for (const [mode, args] of [
       await probe.context.close();
       const first = manifest[0];
       const held = relativeOfSource(gallery, first.s);
-      const view = await openGallery(browser, gallery, { hold: [held], waitUntil: 'domcontentloaded' });
+      const view = await openGallery(browser, gallery, {
+        hold: [held],
+        waitUntil: 'domcontentloaded',
+        permissions: ['clipboard-read', 'clipboard-write'],
+      });
       try {
         const { page } = view;
         const firstThumb = mode === 'paged' ? '.thumb-slot[data-slot="0"]' : '.gallery img.thumb[data-index="0"]';
@@ -98,7 +102,13 @@ for (const [mode, args] of [
         await page.locator(otherLink).dispatchEvent('click');
         await page.evaluate(() => openByIndex(5));
         await page.keyboard.press('ArrowRight');
+        // A folder click is not a viewer request: in unpaged mode it still
+        // copies; the paged table ignores every click while the viewer loads.
+        const folderButton = mode === 'paged' ? 'tr.page-row[data-slot="3"] .dir-path' : '.dir-path[data-relpath="set0"]';
+        await page.locator(folderButton).first().dispatchEvent('click');
         await sleep(150);
+        const toastText = await page.evaluate(() => document.getElementById('copy-toast')?.textContent ?? null);
+        assert.equal(toastText, mode === 'paged' ? null : 'Path copied');
         const waiting = await readViewer(page);
         assert.equal(waiting.counter, `1 / ${manifest.length}`);
         assert.equal(waiting.loaded, false);

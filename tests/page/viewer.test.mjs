@@ -61,6 +61,10 @@ for (const [mode, args] of [
           assert.equal(viewer.caption, manifest[index].a);
           assert.ok(viewer.loaded);
           assert.equal(await page.evaluate(() => document.body.classList.contains('vtn-lightbox-open')), true);
+          assert.deepEqual(
+            await page.$$eval('.mfp-arrow', (arrows) => arrows.map((a) => a.title)),
+            ['Prev', 'Next'],
+          );
           await closeViewer(page);
           assert.equal(await page.evaluate(() => navBusy), false);
           assert.equal(await page.evaluate(() => document.body.classList.contains('vtn-lightbox-open')), false);

@@ -338,10 +338,15 @@ std::string Win32WindowSystem::GetText(Control control) {
 void Win32WindowSystem::SetEnabled(Control control, bool enabled) {
   HWND hwnd = control == Control::MainWindow ? main_ : Slot(control).hwnd;
   if (hwnd == nullptr) return;
-  // A disabled control cannot keep the keyboard; hand it to the window so
-  // Tab still works.
-  if (!enabled && GetFocus() == hwnd) SetFocus(main_);
+  // A disabled control cannot keep the keyboard: the window holds it (so
+  // Tab still works) until that control is enabled again, typically
+  // GenerateButton at the end of a run.
+  if (!enabled && GetFocus() == hwnd) {
+    last_focus_ = hwnd;
+    SetFocus(main_);
+  }
   EnableWindow(hwnd, enabled ? TRUE : FALSE);
+  if (enabled && hwnd == last_focus_ && GetFocus() == main_) SetFocus(hwnd);
 }
 
 void Win32WindowSystem::SetTooltip(Control control, const std::string& text) {
@@ -433,6 +438,13 @@ WindowEvent Win32WindowSystem::WaitEvent(int timeout_ms) {
         close.type = WindowEvent::Type::CloseRequest;
         return close;
       }
+      // Alt+F4 closes the window whichever control has the keyboard; some
+      // combo box implementations keep every Alt key to themselves.
+      if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 &&
+          main_ != nullptr && IsChild(main_, message.hwnd)) {
+        PostMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        continue;
+      }
       if (main_ != nullptr && IsDialogMessageW(main_, &message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -483,6 +495,17 @@ LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
         return reinterpret_cast<LRESULT>(separator_brush_);
       }
       break;
+    case WM_ACTIVATE:
+      // Like a dialog: the control that had the keyboard gets it back when
+      // the user returns to the window.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(main_, focus)) last_focus_ = focus;
+      } else if (last_focus_ != nullptr && IsWindowEnabled(last_focus_)) {
+        SetFocus(last_focus_);
+        return 0;
+      }
+      break;
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wparam), HIWORD(wparam),
                    reinterpret_cast<const RECT*>(lparam));
@@ -518,7 +541,10 @@ void Win32WindowSystem::OnDpiChanged(UINT dpi_x, UINT dpi_y,
 
 void Win32WindowSystem::ShowMessage(const std::string& title,
                                     const std::string& text) {
-  MessageBoxW(main_, Widen(text).c_str(), Widen(title).c_str(), MB_OK);
+  // Without a main window (the start-up notice) nothing would bring the box
+  // to the front.
+  const UINT flags = main_ == nullptr ? MB_OK | MB_SETFOREGROUND : MB_OK;
+  MessageBoxW(main_, Widen(text).c_str(), Widen(title).c_str(), flags);
 }
 
 std::string Win32WindowSystem::PickFolder(const std::string& title,

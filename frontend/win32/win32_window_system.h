@@ -76,6 +76,7 @@ class Win32WindowSystem : public WindowSystem {
   HINSTANCE instance_;
   HWND main_ = nullptr;
   HWND tooltip_ = nullptr;
+  HWND last_focus_ = nullptr;
   HFONT font_ = nullptr;
   HBRUSH separator_brush_ = nullptr;
   // Empty: the system's message font.

@@ -33,7 +33,8 @@ SETTINGS_KEYS = [
 GENERATE = (449, 244)
 OPEN_HTML = (366, 244)
 HELP = (283, 244)
-NEUTRAL = (60, 265)  # empty form area below the labels
+# Clicked to make sure the window has the keyboard before Alt+F4.
+TITLE_FIELD = (305, 145)
 
 # Front-end control ids are 100 + the control's place in the form.
 CONTROL_IDS = {
@@ -312,10 +313,11 @@ class App:
             w["text"] == title for w in self.session.windows()), timeout=10)
         return text
 
-    def close(self):
+    def close(self, click_first=True):
         """The user's close request: Alt+F4 on the focused main window."""
         window = self.main_window()
-        self.session.click_client(window, NEUTRAL)
+        if click_first:
+            self.session.click_client(window, TITLE_FIELD)
         self.session.xdotool("key", "alt+F4")
         self.wait_exit()
 
@@ -551,6 +553,52 @@ def case_english_screenshot(session, folder):
     app.close()
 
 
+def case_keyboard_and_couplings(session, folder):
+    """Tab order, change events of fields and lists, and the rules that tie
+    controls together, all through real key presses."""
+    app = App(session, folder)
+    app.write_settings({"lang": "en"})
+    app.start()
+    window = app.main_window()
+    output = app.control(window, "OutputField")
+    session.click_control(output)
+
+    def form_has(expected, title=WINDOW_TITLE_EN):
+        def probe():
+            main = app.find_window(title)
+            texts = {name: app.control(main, name)["text"] for name in expected}
+            return texts == expected
+        wait_for(f"the form to show {expected}", probe, timeout=10)
+
+    # Tab selects the next field's text, so typing replaces it.
+    session.xdotool("key", "Tab")
+    session.xdotool("type", "--delay", "30", "gif")
+    form_has({"ExtensionsField": "gif"})
+    session.xdotool("key", "Tab")
+    session.xdotool("type", "--delay", "30", "250")
+    form_has({"ThumbField": "250", "ThumbPresetList": "100"})
+    session.xdotool("key", "Tab", "Down")  # preset list: 100 -> 200
+    form_has({"ThumbField": "200", "ThumbPresetList": "200"})
+    session.xdotool("key", "Tab", "Tab", "Tab", "Tab", "Down")  # theme: dark
+    form_has({"ThemeList": "dark", "BgField": "#1E1E1E"})
+    session.xdotool("key", "Tab")
+    session.xdotool("type", "--delay", "30", "#123456")
+    form_has({"BgField": "#123456", "ThemeList": "none"})
+    session.xdotool("key", "Tab", "Down", "Down")  # language: auto -> ko -> en
+    form_has({"LanguageList": "en", "TitleField": "Image Gallery"})
+    session.xdotool("key", "Up")  # ko
+    form_has({"LanguageList": "ko", "TitleField": "이미지 갤러리",
+              "GenerateButton": "생성"}, title=WINDOW_TITLE_KO)
+    app.main_title = WINDOW_TITLE_KO
+    check(app.main_window()["focus"] == CONTROL_IDS["LanguageList"],
+          "the language list lost the keyboard")
+    app.close(click_first=False)  # Alt+F4 straight from the list
+    saved = read_settings(app.settings)
+    check((saved["extensions"], saved["thumb_size"], saved["thumb_preset"],
+           saved["theme"], saved["bg_code"], saved["lang"]) ==
+          ("gif", "200", "200", "none", "#123456", "ko"), f"saved {saved}")
+
+
 def set_screen_density(session, dpi):
     session.run_wine([session.wine, "reg", "add", r"HKCU\Control Panel\Desktop",
                       "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
@@ -590,6 +638,8 @@ CASES = [
     ("invalid background code", case_invalid_background),
     ("closing the window during a run", case_close_during_run),
     ("help window", case_help_window),
+    ("keyboard, change events and coupled controls",
+     case_keyboard_and_couplings),
     ("Korean interface", case_korean),
     ("English form for the documentation", case_english_screenshot),
     ("form scaled for a 144 dpi screen", case_high_density),

@@ -98,13 +98,21 @@ BOOL CALLBACK AddTopLevel(HWND hwnd, LPARAM data) {
   RECT client = {};
   GetClientRect(hwnd, &client);
   DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
+  const DWORD thread = GetWindowThreadProcessId(hwnd, &pid);
+  // The control with the keyboard focus: its id, 0 for the window itself.
+  GUITHREADINFO gui = {};
+  gui.cbSize = sizeof(gui);
+  int focus_id = -1;
+  if (GetGUIThreadInfo(thread, &gui) && gui.hwndFocus != nullptr) {
+    focus_id = gui.hwndFocus == hwnd ? 0 : GetDlgCtrlID(gui.hwndFocus);
+  }
   Collector children;
   EnumChildWindows(hwnd, AddChild, reinterpret_cast<LPARAM>(&children));
   if (!windows->first) windows->json += ",";
   windows->first = false;
   windows->json +=
       WindowJson(hwnd) + ",\"pid\":" + std::to_string(pid) +
+      ",\"focus\":" + std::to_string(focus_id) +
       ",\"ex_style\":" + std::to_string(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)) +
       ",\"client\":[" + std::to_string(origin.x) + "," +
       std::to_string(origin.y) + "," + std::to_string(client.right) + "," +

@@ -8,6 +8,6 @@ function nextImage(){
 function openByIndex(i){
   if(!(i>=0&&i<manifest.length))return;
   var items=new Array(manifest.length);
-  for(var k=0;k<manifest.length;k++)items[k]={src:manifest[k].s,title:manifest[k].a};
+  for(var k=0;k<manifest.length;k++)items[k]=new ViewerItem(manifest[k].s,manifest[k].a);
   openGallery(items,i);
 }

@@ -8,7 +8,7 @@ function nextImage(){
 function openByIndex(i){
   if(!(i>=0&&i<thumbs.length))return;
   var items=new Array(thumbs.length);
-  for(var k=0;k<thumbs.length;k++)items[k]={src:thumbs[k].src,title:thumbs[k].getAttribute('alt')||''};
+  for(var k=0;k<thumbs.length;k++)items[k]=new ViewerItem(thumbs[k].src,thumbs[k].getAttribute('alt')||'');
   openGallery(items,i);
 }
 (function(){

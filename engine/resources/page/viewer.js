@@ -40,6 +40,11 @@ function addSlideshowButton(){
   if(container)container.appendChild(btn);
   updateSlideshowButton(btn);
 }
+// Viewer items are made by a constructor, not as object literals: the
+// lightbox deep-copies its options on every open, and jQuery copies only
+// plain objects deeply, so a list of 100,000 images is then copied by
+// reference instead of object by object.
+function ViewerItem(src,title){this.src=src;this.title=title;}
 function openGallery(items,startAt){
   if(navBusy||!items||!items.length)return;
   navBusy=true;
@@ -78,7 +83,7 @@ function openBySearchResults(list,startIdx){
   var items=new Array(list.length);
   var startAt=-1;
   for(var k=0;k<list.length;k++){
-    items[k]={src:list[k].s,title:list[k].a};
+    items[k]=new ViewerItem(list[k].s,list[k].a);
     if(startAt<0&&list[k].i===startIdx)startAt=k;
   }
   openGallery(items,startAt<0?0:startAt);

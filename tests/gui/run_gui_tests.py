@@ -198,8 +198,14 @@ class Session:
     def windows(self):
         return json.loads(self.ask("windows"))
 
-    def alive(self, pid):
-        return self.ask(f"alive {pid}").strip() == "1"
+    def hold(self, pid):
+        """Keeps a handle to the process so its exit code stays readable."""
+        return self.ask(f"hold {pid}").strip() == "1"
+
+    def exit_code(self, pid):
+        """None while it runs (or when not held), else the signed code."""
+        answer = self.ask(f"exitcode {pid}").strip()
+        return None if answer in ("none", "259") else int(answer)
 
     def stop(self):
         if self.inspector is not None:
@@ -434,27 +440,61 @@ def case_folder_without_images(session, folder):
     app.close()
 
 
-def case_invalid_background(session, folder):
-    pictures = os.path.join(folder, "pictures")
-    make_tree(pictures, ["one.png"])
-    app = App(session, folder)
-    app.write_settings(base_settings(pictures, bg_code="#12345G", theme="none"))
-    with open(app.settings, "rb") as data:
-        before = data.read()
-    app.start()
-    session.click_client(app.main_window(), GENERATE)
-    text = app.message_box("Input Error")
-    check(text == "Background color must be in #RRGGBB format.",
-          f"text {text!r}")
-    with open(app.settings, "rb") as data:
-        check(data.read() == before, "settings file written for a bad form")
-    check(sorted(os.listdir(pictures)) == ["one.png"],
-          f"files written: {os.listdir(pictures)}")
-    window = app.main_window()
-    check(app.control(window, "ThemeList")["text"] == "none",
-          "an unknown code selects the theme 'none'")
-    app.process.kill()  # closing would write the settings file
-    app.process.wait()
+def remove_engine(app):
+    os.remove(os.path.join(app.app_dir, "vistrane.exe"))
+
+
+def damage_engine(app):
+    with open(os.path.join(app.app_dir, "vistrane.exe"), "wb") as out:
+        out.write(b"not a program\r\n")
+
+
+# Generate pressed on a form that must not run, or cannot: (name, settings
+# changes, what happens after the window is up, box title, box text, whether
+# the settings file is written before the refusal).
+REFUSED_RUNS = [
+    ("invalid background code", {"bg_code": "#12345G", "theme": "none"}, None,
+     "Input Error", "Background color must be in #RRGGBB format.", False),
+    ("thumbnail size 0", {"thumb_size": "0"}, None,
+     "Input Error", "Thumbnail size must be greater than 0.", False),
+    ("engine removed after start", {}, remove_engine,
+     "Run Error", "vistrane.exe was not found.", False),
+    ("engine file that is no program", {}, damage_engine,
+     "Run Error", "Failed to run vistrane.exe.", True),
+]
+
+
+def case_refused_runs(session, folder):
+    for name, changes, after_start, title, expected, saves in REFUSED_RUNS:
+        case_folder = os.path.join(folder, name.replace(" ", "-"))
+        pictures = os.path.join(case_folder, "pictures")
+        make_tree(pictures, ["one.png"])
+        app = App(session, case_folder)
+        app.write_settings(base_settings(pictures, **changes))
+        with open(app.settings, "rb") as data:
+            before = data.read()
+        app.start()
+        window = app.main_window()
+        if after_start:
+            after_start(app)
+        session.click_client(window, GENERATE)
+        text = app.message_box(title)
+        check(text == expected, f"{name}: text {text!r}")
+        with open(app.settings, "rb") as data:
+            written = data.read() != before
+        check(written == saves, f"{name}: settings file "
+              f"{'written' if written else 'not written'}")
+        check(sorted(os.listdir(pictures)) == ["one.png"],
+              f"{name}: files written: {os.listdir(pictures)}")
+        window = app.main_window()
+        check(app.control(window, "GenerateButton")["enabled"] and
+              app.control(window, "TitleField")["enabled"],
+              f"{name}: the form stays locked")
+        if name == "invalid background code":
+            check(app.control(window, "ThemeList")["text"] == "none",
+                  "an unknown code selects the theme 'none'")
+        app.process.kill()  # closing would write the settings file
+        app.process.wait()
 
 
 def case_close_during_run(session, folder):
@@ -468,16 +508,23 @@ def case_close_during_run(session, folder):
     wait_for("the engine stand-in to start in the source folder",
              lambda: os.path.exists(note) and open(note).read().strip())
     pid = int(open(note).read())
-    check(session.alive(pid), "the engine stand-in is not running")
-    window = app.main_window()
+    check(session.hold(pid) and session.exit_code(pid) is None,
+          "the engine stand-in is not running")
+    windows = session.windows()
+    check([w["text"] for w in windows] == [WINDOW_TITLE_EN],
+          f"the engine's console is shown: {[w['text'] for w in windows]}")
+    window = windows[0]
     for name in INPUTS + ["GenerateButton", "OpenHtmlButton"]:
         check(not app.control(window, name)["enabled"],
               f"{name} enabled during the run")
     # The run saved the settings already; remove them to see the close do it.
     os.remove(app.settings)
     app.close()
-    wait_for("the engine process to end", lambda: not session.alive(pid),
-             timeout=10)
+    code, = wait_for("the engine process to end",
+                     lambda: (session.exit_code(pid),)
+                     if session.exit_code(pid) is not None else None,
+                     timeout=10)
+    check(code == -1, f"the engine ended with {code}, not the -1 of its end")
     saved = read_settings(app.settings)
     check(saved["page_title"] == "Before close", f"saved {saved}")
 
@@ -635,7 +682,7 @@ CASES = [
     ("generate writes the page and the settings", case_generate_success),
     ("no engine beside the program", case_no_engine),
     ("source folder without images", case_folder_without_images),
-    ("invalid background code", case_invalid_background),
+    ("runs refused before the engine starts", case_refused_runs),
     ("closing the window during a run", case_close_during_run),
     ("help window", case_help_window),
     ("keyboard, change events and coupled controls",

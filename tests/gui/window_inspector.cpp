@@ -1,12 +1,14 @@
 // Test-only helper run under Wine beside the front end. Asked on its input,
 // it answers with every visible top-level window and its child controls as
 // one JSON line, so the driver can read message-box texts, control texts and
-// enabled states that X11 tools cannot see; "alive <pid>" answers 1 while
-// that process runs.
+// enabled states that X11 tools cannot see; "hold <pid>" and "exitcode <pid>"
+// watch a process and read its exit code.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -126,20 +128,38 @@ void Print(const std::string& text) {
             static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-bool ProcessAlive(DWORD pid) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  DWORD code = 0;
-  const bool alive = process != nullptr && GetExitCodeProcess(process, &code) &&
-                     code == STILL_ACTIVE;
-  if (process != nullptr) CloseHandle(process);
-  return alive;
+// Processes the driver asked to watch. Holding a handle keeps the exit
+// code readable after the process has ended.
+std::map<DWORD, HANDLE>& HeldProcesses() {
+  static std::map<DWORD, HANDLE> held;
+  return held;
+}
+
+DWORD PidArgument(const std::string& command) {
+  const size_t space = command.find(' ');
+  if (space == std::string::npos) return 0;
+  return static_cast<DWORD>(
+      std::strtoul(command.c_str() + space + 1, nullptr, 10));
 }
 
 std::string Answer(const std::string& command) {
-  if (command.rfind("alive ", 0) == 0) {
-    const DWORD pid =
-        static_cast<DWORD>(std::strtoul(command.c_str() + 6, nullptr, 10));
-    return ProcessAlive(pid) ? "1\n" : "0\n";
+  if (command.rfind("hold ", 0) == 0) {
+    const DWORD pid = PidArgument(command);
+    HANDLE process = OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) return "0\n";
+    HeldProcesses()[pid] = process;
+    return "1\n";
+  }
+  if (command.rfind("exitcode ", 0) == 0) {
+    // STILL_ACTIVE (259) while it runs; the code as a signed number after.
+    const auto found = HeldProcesses().find(PidArgument(command));
+    DWORD code = 0;
+    if (found == HeldProcesses().end() ||
+        !GetExitCodeProcess(found->second, &code)) {
+      return "none\n";
+    }
+    return std::to_string(static_cast<int32_t>(code)) + "\n";
   }
   Collector windows;
   EnumWindows(AddTopLevel, reinterpret_cast<LPARAM>(&windows));

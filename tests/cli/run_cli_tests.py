@@ -837,6 +837,24 @@ def folder_links(engine, box):
           f"scan count: {count}")
 
 
+@case("folders deeper than 260 characters are scanned")
+def deep_folders(engine, box):
+    # Windows limits plain paths to 260 characters; the listing goes through
+    # long paths, so nothing deeper silently drops out of the gallery.
+    parts = ["folder_with_a_rather_long_name_%02d" % i for i in range(12)]
+    deep = os.path.join(box.work, "deep", *parts)
+    os.makedirs(deep)
+    open(os.path.join(deep, "bottom.png"), "wb").close()
+    open(os.path.join(box.work, "deep", "top.png"), "wb").close()
+    check(len(os.path.join("deep", *parts)) > 260, "tree not deep enough")
+    rc, out, _ = engine.run(["-s", "deep", "-o", "d.html"], box.work)
+    lines = mask(decode_lines(engine, out))
+    check(rc == 0, f"exit code {rc}")
+    check("[TS] " + EN["ScanComplete"] + "2" in lines, f"lines: {lines}")
+    label = "[TS] " + EN["ScanFolder"] + engine.sep.join(parts) + engine.sep
+    check(label in lines, f"no line for the deep folder: {lines}")
+
+
 # --- driver ------------------------------------------------------------------
 
 def main():

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows release and packs dist/vistrane-<version>-win64.zip:
-# both programs, the README, the Windows users' guide and the licence texts
-# of the two libraries every page carries, taken from the installed packages.
+# both programs, the README, the Windows users' guide (with its two
+# pictures) and the licence texts of the two libraries every page carries,
+# taken from the installed packages.
 # Usage: scripts/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +44,9 @@ if [ -n "$strip_tool" ]; then
     "$stage/$name/vistrane-gui.exe"
 fi
 cp README.md "$stage/$name/README.md"
+# The guide shows two pictures; they travel with it.
 cp docs/windows-users.md "$stage/$name/WINDOWS-USERS.md"
+cp docs/form-en.png docs/gallery.png "$stage/$name/"
 cp "$jquery_licence" "$stage/$name/LICENSE-jquery.txt"
 cp "$popup_licence" "$stage/$name/LICENSE-magnific-popup.txt"
 

@@ -590,9 +590,12 @@ def case_english_screenshot(session, folder):
     os.makedirs(photos, exist_ok=True)
     app = App(session, folder)
     app.write_settings({"source_dir": "C:\\Photos\\Holiday 2024",
-                        "lang": "en", "page_title": "Holiday 2024"})
+                        "lang": "en", "page_title": "Holiday 2024",
+                        "window_x": "40", "window_y": "30"})
     app.start()
     window = app.main_window()
+    check(window["rect"][:2] == [40, 30],
+          f"the saved position is not used: {window['rect']}")
     check(window["ex_style"] & 0x80, "no tool-window style (WS_EX_TOOLWINDOW)")
     check(window["client"][2:] == [500, 278],
           f"client size {window['client'][2:]}")
@@ -607,8 +610,16 @@ def case_keyboard_and_couplings(session, folder):
     app.write_settings({"lang": "en"})
     app.start()
     window = app.main_window()
-    output = app.control(window, "OutputField")
-    session.click_control(output)
+    x, y, width, height = window["rect"]
+    check(abs(x - (1280 - width) // 2) <= 2 and abs(y - (800 - height) // 2) <= 2,
+          f"without a saved position the window is not centred: {window['rect']}")
+    # The source folder is shown, not typed.
+    source = app.control(window, "SourceField")["text"]
+    session.click_control(app.control(window, "SourceField"))
+    session.xdotool("type", "--delay", "30", "typed")
+    session.click_control(app.control(window, "OutputField"))
+    check(app.control(app.main_window(), "SourceField")["text"] == source,
+          "the read-only source field took typing")
 
     def form_has(expected, title=WINDOW_TITLE_EN):
         def probe():

@@ -44,9 +44,10 @@ if [ -n "$strip_tool" ]; then
     "$stage/$name/vistrane-gui.exe"
 fi
 cp README.md "$stage/$name/README.md"
-# The guide shows two pictures; they travel with it.
-cp docs/windows-users.md "$stage/$name/WINDOWS-USERS.md"
-cp docs/form-en.png docs/gallery.png "$stage/$name/"
+# The README and the guide show two pictures; they keep the places the
+# links expect (docs/ beside the README, the guide beside its pictures).
+mkdir -p "$stage/$name/docs"
+cp docs/windows-users.md docs/form-en.png docs/gallery.png "$stage/$name/docs/"
 cp "$jquery_licence" "$stage/$name/LICENSE-jquery.txt"
 cp "$popup_licence" "$stage/$name/LICENSE-magnific-popup.txt"
 
@@ -58,11 +59,17 @@ python3 - "$stage" "$name" "$archive" <<'EOF'
 import os, sys, zipfile
 stage, name, archive = sys.argv[1:]
 with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-    for entry in sorted(os.listdir(os.path.join(stage, name))):
-        info = zipfile.ZipInfo(f"{name}/{entry}", date_time=(2024, 1, 1, 0, 0, 0))
+    top = os.path.join(stage, name)
+    entries = []
+    for folder, _, files in os.walk(top):
+        for file in files:
+            entries.append(os.path.relpath(os.path.join(folder, file), top))
+    for entry in sorted(entries):
+        arcname = f"{name}/" + entry.replace(os.sep, "/")
+        info = zipfile.ZipInfo(arcname, date_time=(2024, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_DEFLATED
         info.external_attr = 0o644 << 16
-        with open(os.path.join(stage, name, entry), "rb") as data:
+        with open(os.path.join(top, entry), "rb") as data:
             z.writestr(info, data.read())
 EOF
 echo "release: $archive"

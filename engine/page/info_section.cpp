@@ -1,4 +1,5 @@
 #include "common/clock.h"
+#include "engine/page/page_escape.h"
 #include "engine/page/page_fragments.h"
 #include "engine/page/page_paths.h"
 #include "engine/page/page_sections.h"
@@ -66,6 +67,34 @@ void WriteRows(const EngineState& engine, PageStream& out, const PageRoot& root,
   PutLine(out, "</tbody></table></div>");
 }
 
+// The images of one folder follow each other in scan order, so the folder
+// values of a record are built and escaped once per folder, not per image.
+struct EscapedFolderValues {
+  std::string directory;
+  bool valid = false;
+  std::string trimmed;  // r
+  std::string full;     // t
+  std::string part;     // d
+};
+
+const EscapedFolderValues& FolderValuesFor(EscapedFolderValues* cache,
+                                           PageStream& out,
+                                           const PageRoot& root,
+                                           std::string_view directory,
+                                           char separator) {
+  if (cache->valid && cache->directory == directory) return *cache;
+  BuildDirectoryValues(out, root, directory, separator);
+  cache->directory.assign(directory);
+  cache->trimmed.clear();
+  AppendScriptEscaped(&cache->trimmed, out.scratch);
+  cache->full.clear();
+  AppendScriptEscaped(&cache->full, out.fullPathScratch);
+  cache->part.clear();
+  AppendScriptEscaped(&cache->part, directory);
+  cache->valid = true;
+  return *cache;
+}
+
 void WriteTableManifest(const EngineState& engine, PageStream& out,
                         const PageRoot& root,
                         const std::vector<ImageEntry>& images, size_t first,
@@ -74,20 +103,22 @@ void WriteTableManifest(const EngineState& engine, PageStream& out,
   const int64_t per_page = engine.options.perPage;
   PutLine(out, "</tbody></table></div>");
   PutLine(out, "<script>const tableManifest=[];");
+  EscapedFolderValues cache;
   for (size_t k = first; k <= last && k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
     const std::string_view directory = ImageDirectoryPart(images[k], separator);
-    BuildDirectoryValues(out, root, directory, separator);
+    const EscapedFolderValues& folder =
+        FolderValuesFor(&cache, out, root, directory, separator);
     PutText(out, "tableManifest.push({i:");
     PutNumber(out, position);
     PutText(out, ",n:'");
     PutScriptEscaped(out, ImageFileName(images[k], separator));
     PutText(out, "',r:'");
-    PutScriptEscaped(out, out.scratch);
+    PutText(out, folder.trimmed);
     PutText(out, "',t:'");
-    PutScriptEscaped(out, out.fullPathScratch);
+    PutText(out, folder.full);
     PutText(out, "',d:'");
-    PutScriptEscaped(out, directory);
+    PutText(out, folder.part);
     PutText(out, "',p:");
     PutNumber(out, position / per_page + 1);
     PutLine(out, "});");

@@ -224,6 +224,26 @@ TEST(WriteGalleryPageTest, ManifestRecordsCarryWebPathAndPage) {
             "const perPage=10;const totalPages=2;");
 }
 
+TEST(WriteGalleryPageTest, TableRecordsFollowEachImagesOwnFolder) {
+  // Folder values are reused while images of one folder follow each other;
+  // a change of folder, and a return to an earlier one, must show through.
+  PageFixture f;
+  f.engine.options.sourceDir = "/p/";
+  const std::string page =
+      f.Write({"a/x.png", "a/y.png", "a/b/z.png", "a/w.png", "v.png"});
+  const char* expected[] = {
+      "tableManifest.push({i:0,n:'x.png',r:'a',t:'/p/a',d:'a/',p:1});",
+      "tableManifest.push({i:1,n:'y.png',r:'a',t:'/p/a',d:'a/',p:1});",
+      "tableManifest.push({i:2,n:'z.png',r:'a/b',t:'/p/a/b',d:'a/b/',p:1});",
+      "tableManifest.push({i:3,n:'w.png',r:'a',t:'/p/a',d:'a/',p:1});",
+      "tableManifest.push({i:4,n:'v.png',r:'',t:'/p',d:'',p:1});",
+  };
+  for (const char* line : expected) {
+    EXPECT_NE(page.find(std::string(line) + "\r\n"), std::string::npos)
+        << line;
+  }
+}
+
 TEST(WriteGalleryPageTest, LanguageCodeGoesIntoTheHtmlElement) {
   PageFixture f;
   LoadCatalogue(&f.engine.catalogue, "ko", true);

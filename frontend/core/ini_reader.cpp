@@ -35,11 +35,11 @@ IniDocument ParseIni(Platform& platform, std::string_view bytes) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = TrimBlanks(line);
     if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      const size_t close = line.find(']');
-      section = platform.LowerCase(TrimBlanks(line.substr(
-          1, close == std::string_view::npos ? std::string_view::npos
-                                             : close - 1)));
+    // Without its closing bracket the line names no section; it is read
+    // like any other line.
+    const size_t close = line.find(']');
+    if (line.front() == '[' && close != std::string_view::npos) {
+      section = platform.LowerCase(TrimBlanks(line.substr(1, close - 1)));
       in_section = true;
       continue;
     }

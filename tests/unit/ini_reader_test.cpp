@@ -43,7 +43,9 @@ TEST(ParseIni, ReadsKeysOfTheirSectionIgnoringCaseBlanksAndComments) {
       "[Other]\r\n"
       "only_other = x\n"
       "[ vistrane-gui ]\n"
-      "late = unix line ends";
+      "late = unix line ends\n"
+      "[unclosed = not a section\n"
+      "after_unclosed = still vistrane-gui";
   struct Case {
     const char* section;
     const char* key;
@@ -55,6 +57,9 @@ TEST(ParseIni, ReadsKeysOfTheirSectionIgnoringCaseBlanksAndComments) {
       {"Vistrane-GUI", "title", "a = b"},
       {"Vistrane-GUI", "twice", "first"},
       {"Vistrane-GUI", "late", "unix line ends"},
+      {"Vistrane-GUI", "after_unclosed", "still vistrane-gui"},
+      {"Vistrane-GUI", "[unclosed", "not a section"},
+      {"unclosed", "after_unclosed", std::nullopt},
       {"Vistrane-GUI", "orphan", std::nullopt},
       {"Vistrane-GUI", "only_other", std::nullopt},
       {"Vistrane-GUI", "no equals sign here", std::nullopt},

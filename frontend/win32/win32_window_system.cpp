@@ -182,6 +182,10 @@ void Win32WindowSystem::MakeTopmost() {
 void Win32WindowSystem::ClearClassIcons() {
   SetClassLongPtrW(main_, GCLP_HICON, 0);
   SetClassLongPtrW(main_, GCLP_HICONSM, 0);
+  // The caption is drawn from the class icons too; let it be laid out anew.
+  SetWindowPos(main_, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                   SWP_NOACTIVATE);
 }
 
 Point Win32WindowSystem::OuterPosition() {

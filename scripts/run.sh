@@ -4,7 +4,12 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh" run
-"$root/scripts/build.sh" linux --target vistrane >/dev/null
+mkdir -p "$root/build"
+if ! "$root/scripts/build.sh" linux --target vistrane >"$root/build/run.build.log" 2>&1; then
+  tail -40 "$root/build/run.build.log"
+  echo "run: the build failed (full log: build/run.build.log)" >&2
+  exit 1
+fi
 engine="$root/build/linux/engine/vistrane"
 if [ $# -gt 0 ]; then
   exec "$engine" "$@"

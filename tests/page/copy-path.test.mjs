@@ -1,25 +1,17 @@
 // A click on a folder in the file table copies that folder's full path
 // on this machine and confirms it with a toast that lives one second.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import {
   buildGallery,
-  launchBrowser,
-  openGallery,
-  removeTempDirs,
   sleep,
+  useBrowser,
+  withGallery,
 } from './harness.mjs';
 
 const tree = ['b.png', 'trip/day1/a.png', 'trip/c.png'];
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
-});
+const getBrowser = useBrowser();
 
 // Records what reaches the clipboard by either route, and still lets the
 // browser do the copy itself.
@@ -77,12 +69,10 @@ for (const [folderName, mode, args] of [
     });
 
     test('copies the POSIX path of a subfolder and of the page folder', async () => {
-      const view = await openGallery(browser, gallery, {
+      await withGallery(getBrowser(), gallery, {
         permissions: ['clipboard-read', 'clipboard-write'],
         beforeLoad: (page) => page.addInitScript(watchCopies),
-      });
-      try {
-        const { page } = view;
+      }, async ({ page }) => {
         const secure = await page.evaluate(() => window.isSecureContext);
         // [data-relpath of the button, path that must reach the clipboard]
         const cases = [
@@ -112,10 +102,7 @@ for (const [folderName, mode, args] of [
         );
         await page.evaluate(() => copyText(''));
         assert.deepEqual(await toast(page), { text: 'Copy failed', shown: true });
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
   });
 }
@@ -140,14 +127,13 @@ describe('copy by selection when the clipboard interface cannot be used', () => 
   });
   for (const [name, breakClipboard, routes] of cases) {
     test(name, async () => {
-      const view = await openGallery(browser, gallery, {
+      await withGallery(getBrowser(), gallery, {
         permissions: ['clipboard-read', 'clipboard-write'],
         beforeLoad: async (page) => {
           await page.addInitScript(breakClipboard);
           await page.addInitScript(watchCopies);
         },
-      });
-      try {
+      }, async (view) => {
         const { page } = view;
         await (await dirButtonFor(page, 'trip/day1')).click();
         await waitForCopies(page, routes.length);
@@ -161,25 +147,20 @@ describe('copy by selection when the clipboard interface cannot be used', () => 
         await reader.goto(gallery.pageUrl);
         assert.equal(await reader.evaluate(() => navigator.clipboard.readText()), expected);
         assert.equal(await page.evaluate(() => document.querySelectorAll('textarea').length), 0);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
   }
 });
 
 test('the toast lives one second after the last copy', async () => {
   const gallery = buildGallery(tree, ['-p', '10']);
-  const view = await openGallery(browser, gallery, {
+  await withGallery(getBrowser(), gallery, {
     permissions: ['clipboard-read', 'clipboard-write'],
     beforeLoad: async (page) => {
       await page.addInitScript(watchCopies);
       await page.clock.install();
     },
-  });
-  try {
-    const { page } = view;
+  }, async ({ page }) => {
     await page.clock.pauseAt(Date.now() + 60000);
     const button = await dirButtonFor(page, 'trip');
     const shownAfter = async (ms) => {
@@ -203,8 +184,5 @@ test('the toast lives one second after the last copy', async () => {
     assert.equal(await shownAfter(900), true, '1.4 s after the first copy, 0.9 s after the second');
     assert.equal(await shownAfter(90), true);
     assert.equal(await shownAfter(20), false, 'hidden one second after the second copy');
-    await view.assertClean();
-  } finally {
-    await view.context.close();
-  }
+  });
 });

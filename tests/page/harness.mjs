@@ -5,6 +5,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
@@ -239,6 +240,34 @@ export async function openGallery(browser, gallery, options = {}) {
     if (all.length) throw new Error('page misbehaved:\n' + all.join('\n'));
   };
   return { context, page, problems, requests, release, assertClean, folderUrl };
+}
+
+// One browser for all the tests of a file, closed with the file's temp
+// folders at its end. Call at the top level; the getter is valid inside
+// tests, once the browser is up.
+export function useBrowser() {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    removeTempDirs();
+  });
+  return () => browser;
+}
+
+// Opens the gallery, runs body(view), fails on anything the page did
+// wrong meanwhile, and always closes the page's context.
+export async function withGallery(browser, gallery, options, body) {
+  if (typeof options === 'function') [options, body] = [{}, options];
+  const view = await openGallery(browser, gallery, options);
+  try {
+    await body(view);
+    await view.assertClean();
+  } finally {
+    await view.context.close();
+  }
 }
 
 // ------------------------------------------------------------ page readings

@@ -1,17 +1,16 @@
 // Names that are markup, script or URL syntax are shown exactly as named,
 // load their images and never run as code, in both layouts.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import {
   buildGallery,
   closeViewer,
   displayName,
   fileNameOf,
-  launchBrowser,
-  openGallery,
   readViewer,
-  removeTempDirs,
+  useBrowser,
   waitForViewerImage,
+  withGallery,
 } from './harness.mjs';
 
 const hostile = [
@@ -36,14 +35,7 @@ const hostile = [
 const folderName = 'my "pics" & <b>\'x\' #1 %41';
 const title = '<b>"Tom\'s" & co</b></title><script>window.__vtnInjected=6</script>';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
-});
+const getBrowser = useBrowser();
 
 for (const [mode, args] of [
   ['paged', ['-p', '50']],
@@ -56,9 +48,7 @@ for (const [mode, args] of [
     });
 
     test('thumbnails, table and title show every name exactly and load every image', async () => {
-      const view = await openGallery(browser, gallery);
-      try {
-        const { page } = view;
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
         await page.waitForFunction(() =>
           Array.from(document.querySelectorAll('.gallery img.thumb'))
             .filter((img) => getComputedStyle(img).display !== 'none')
@@ -95,16 +85,11 @@ for (const [mode, args] of [
         const expectedTitle = mode === 'paged' ? `${title} - Page 1 / 1` : title;
         assert.equal(await page.title(), expectedTitle);
         assert.equal(await page.evaluate(() => window.__vtnInjected), undefined);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
 
     test('search results and viewer captions show every name exactly', async () => {
-      const view = await openGallery(browser, gallery);
-      try {
-        const { page } = view;
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
         await page.click('.search-btn');
         for (const rel of hostile) {
           const name = displayName(rel);
@@ -139,10 +124,7 @@ for (const [mode, args] of [
         }
         assert.equal((await readViewer(page)).open, false);
         assert.equal(await page.evaluate(() => window.__vtnInjected), undefined);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
   });
 }

@@ -1,27 +1,19 @@
 // The page is self-contained: used from end to end it asks for nothing but
 // itself and its own images.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
   buildGallery,
   closeViewer,
-  launchBrowser,
-  openGallery,
-  removeTempDirs,
   safeDecode,
+  useBrowser,
   waitForViewerImage,
+  withGallery,
 } from './harness.mjs';
 
 const tree = Array.from({ length: 23 }, (_, k) => `f${k % 4}/img ${k}.png`);
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
-});
+const getBrowser = useBrowser();
 
 for (const [mode, args] of [
   ['paged', ['-p', '10']],
@@ -29,10 +21,9 @@ for (const [mode, args] of [
 ]) {
   test(`${mode}: no request except the page and its images`, async () => {
     const gallery = buildGallery(tree, args);
-    const view = await openGallery(browser, gallery, {
+    await withGallery(getBrowser(), gallery, {
       permissions: ['clipboard-read', 'clipboard-write'],
-    });
-    try {
+    }, async (view) => {
       const { page } = view;
       if (mode === 'paged') {
         await page.click('#btn-next');
@@ -67,9 +58,6 @@ for (const [mode, args] of [
         0,
         'no external script, style or frame',
       );
-      await view.assertClean();
-    } finally {
-      await view.context.close();
-    }
+    });
   });
 }

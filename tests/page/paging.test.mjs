@@ -1,28 +1,20 @@
 // Paging: the page-number row, the thumbnail and row slots of a page, the
 // previous and next buttons at the ends, and the document title.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import {
   buildGallery,
-  launchBrowser,
-  openGallery,
   readManifest,
   readPageNumbers,
   readSlots,
-  removeTempDirs,
+  useBrowser,
+  withGallery,
 } from './harness.mjs';
 
 const numbered = (count) =>
   Array.from({ length: count }, (_, k) => `img${String(k + 1).padStart(3, '0')}.png`);
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
-});
+const getBrowser = useBrowser();
 
 describe('page-number row', () => {
   // [total pages, current page, row with the current page in brackets]
@@ -38,8 +30,7 @@ describe('page-number row', () => {
   for (const total of [...new Set(rows.map((r) => r[0]))]) {
     test(`${total} pages`, async () => {
       const gallery = buildGallery(numbered(total), ['-p', '1']);
-      const view = await openGallery(browser, gallery);
-      try {
+      await withGallery(getBrowser(), gallery, async (view) => {
         for (const [, current, expected] of rows.filter((r) => r[0] === total)) {
           await view.page.evaluate((p) => showPage(p), current);
           assert.equal(await readPageNumbers(view.page), expected, `page ${current}`);
@@ -51,10 +42,7 @@ describe('page-number row', () => {
         await view.page.click(`#page-numbers .page-btn[data-page="${total}"]`);
         assert.equal(await view.page.evaluate(() => window.currentPage), total);
         assert.match(await readPageNumbers(view.page), new RegExp(`\\[${total}\\]$`));
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
   }
 });
@@ -66,9 +54,7 @@ describe('25 images at 10 per page', () => {
   });
 
   test('page 3 fills five slots and rows and hides the rest', async () => {
-    const view = await openGallery(browser, gallery);
-    try {
-      const { page } = view;
+    await withGallery(getBrowser(), gallery, async ({ page }) => {
       const manifest = await readManifest(page);
       assert.equal(manifest.length, 25);
       await page.click('#btn-next');
@@ -101,16 +87,11 @@ describe('25 images at 10 per page', () => {
           .filter((img) => img.style.display !== 'none')
           .every((img) => img.complete && img.naturalWidth > 0));
       assert.equal(await page.title(), 'Trip - Page 3 / 3');
-      await view.assertClean();
-    } finally {
-      await view.context.close();
-    }
+    });
   });
 
   test('previous on the first page and next on the last change nothing', async () => {
-    const view = await openGallery(browser, gallery);
-    try {
-      const { page } = view;
+    await withGallery(getBrowser(), gallery, async ({ page }) => {
       const state = async () => ({
         current: await page.evaluate(() => window.currentPage),
         title: await page.title(),
@@ -129,25 +110,17 @@ describe('25 images at 10 per page', () => {
       // Out-of-range requests are ignored too.
       await page.evaluate(() => { showPage(0); showPage(4); });
       assert.deepEqual(await state(), last);
-      await view.assertClean();
-    } finally {
-      await view.context.close();
-    }
+    });
   });
 });
 
 test('a single page has no pagination bar and still gets the title suffix', async () => {
   const gallery = buildGallery(numbered(5), ['-p', '10', '--title', 'Small']);
-  const view = await openGallery(browser, gallery);
-  try {
-    const { page } = view;
+  await withGallery(getBrowser(), gallery, async ({ page }) => {
     assert.equal(await page.locator('.pagination').count(), 0);
     assert.equal(await page.locator('#page-numbers').count(), 0);
     const { thumbs } = await readSlots(page);
     assert.deepEqual(thumbs.map((t) => t.shown), [true, true, true, true, true, false, false, false, false, false]);
     assert.equal(await page.title(), 'Small - Page 1 / 1');
-    await view.assertClean();
-  } finally {
-    await view.context.close();
-  }
+  });
 });

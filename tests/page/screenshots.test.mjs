@@ -3,14 +3,13 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { before, test } from 'node:test';
 import {
   artefactsDir,
   buildGallery,
-  launchBrowser,
-  openGallery,
-  removeTempDirs,
+  useBrowser,
   waitForViewerImage,
+  withGallery,
 } from './harness.mjs';
 
 const tree = [
@@ -21,22 +20,15 @@ const tree = [
   'fish & chips.png',
 ];
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
+const getBrowser = useBrowser();
+before(() => {
   fs.mkdirSync(artefactsDir, { recursive: true });
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
 });
 
 for (const theme of ['light', 'dark']) {
   test(`${theme} theme`, async () => {
     const gallery = buildGallery(tree, ['-p', '12', '--theme', theme, '--title', 'Holidays'], 'pics', [480, 360]);
-    const view = await openGallery(browser, gallery);
-    try {
-      const { page } = view;
+    await withGallery(getBrowser(), gallery, async ({ page }) => {
       const shot = async (name) => {
         const file = path.join(artefactsDir, `page-${theme}-${name}.png`);
         await page.screenshot({ path: file, fullPage: name === 'gallery' });
@@ -56,9 +48,6 @@ for (const theme of ['light', 'dark']) {
       await page.click('.search-btn');
       await page.locator('#search-input').pressSequentially('s');
       await shot('search');
-      await view.assertClean();
-    } finally {
-      await view.context.close();
-    }
+    });
   });
 }

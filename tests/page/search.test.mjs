@@ -1,14 +1,13 @@
 // The search popup: what a query finds, the empty states, the return of
 // the popup after the viewer closes, and Escape.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import {
   buildGallery,
   closeViewer,
-  launchBrowser,
-  openGallery,
-  removeTempDirs,
+  useBrowser,
   waitForViewerImage,
+  withGallery,
 } from './harness.mjs';
 
 const tree = [
@@ -22,14 +21,7 @@ const tree = [
   'sub/CABINET.png',
 ];
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
-});
+const getBrowser = useBrowser();
 
 const results = (page) =>
   page.$$eval('#search-results li', (lis) => lis.map((li) => li.textContent));
@@ -47,9 +39,7 @@ for (const [mode, args] of [
     });
 
     test('queries match display names only, ignoring case, in list order', async () => {
-      const view = await openGallery(browser, gallery);
-      try {
-        const { page } = view;
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
         const order = await page.evaluate(() => manifest.map((m) => m.a));
         const inOrder = (names) => order.filter((a) => names.includes(a));
         await page.click('.search-btn');
@@ -75,16 +65,11 @@ for (const [mode, args] of [
         assert.equal(await page.evaluate(() => $.magnificPopup.instance.isOpen || false), false);
         await page.fill('#search-input', '');
         assert.deepEqual(await results(page), []);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
 
     test('the popup comes back after the viewer closes, with its results and focus', async () => {
-      const view = await openGallery(browser, gallery);
-      try {
-        const { page } = view;
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
         await page.click('.search-btn');
         await page.locator('#search-input').pressSequentially('ab');
         const before = await results(page);
@@ -108,16 +93,11 @@ for (const [mode, args] of [
         await waitForViewerImage(page);
         await closeViewer(page);
         assert.equal(await popupShown(page), false);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
 
     test('Escape closes a shown popup and does nothing while it is hidden', async () => {
-      const view = await openGallery(browser, gallery);
-      try {
-        const { page } = view;
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
         const state = () =>
           page.evaluate(() => ({
             popup: document.getElementById('search-popup').className,
@@ -142,16 +122,11 @@ for (const [mode, args] of [
         assert.equal(await popupShown(page), true);
         await page.mouse.click(5, 5);
         assert.equal(await popupShown(page), false);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
 
     test('the close button closes the popup under a real pointer', async () => {
-      const view = await openGallery(browser, gallery);
-      try {
-        const { page } = view;
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
         await page.click('.search-btn');
         const covering = await page.evaluate(() => {
           const box = document.getElementById('search-close').getBoundingClientRect();
@@ -161,10 +136,7 @@ for (const [mode, args] of [
         assert.equal(covering, 'search-close', 'element on top of the close button');
         await page.click('#search-close', { timeout: 3000 });
         assert.equal(await popupShown(page), false);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
   });
 }

@@ -1,32 +1,26 @@
 // The slideshow: space toggles it, it wraps after the last image, closing
 // the viewer stops it, and space in the search field stays a space.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { before, test } from 'node:test';
 import {
   buildGallery,
   closeViewer,
-  launchBrowser,
-  openGallery,
   readViewer,
-  removeTempDirs,
+  useBrowser,
   waitForViewerImage,
+  withGallery,
 } from './harness.mjs';
 
-let browser;
+const getBrowser = useBrowser();
 let gallery;
-before(async () => {
-  browser = await launchBrowser();
+before(() => {
   gallery = buildGallery(['a.png', 'b.png', 'c.png', 'd.png'], ['-p', '2']);
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
 });
 
 // The page's timers run on Playwright's clock, so five-second ticks take
 // no real time.
-const openWithClock = () =>
-  openGallery(browser, gallery, { beforeLoad: (page) => page.clock.install() });
+const withClock = (body) =>
+  withGallery(getBrowser(), gallery, { beforeLoad: (page) => page.clock.install() }, body);
 
 const playButton = (page) =>
   page.evaluate(() => {
@@ -47,9 +41,7 @@ async function openViewerAt(page, index) {
 }
 
 test('space starts and stops the slideshow, which wraps after the last image', async () => {
-  const view = await openWithClock();
-  try {
-    const { page } = view;
+  await withClock(async ({ page }) => {
     await openViewerAt(page, 2);
     assert.deepEqual(await playButton(page), { count: 1, text: '>', tooltip: 'Play', running: false });
     await page.keyboard.press('Space');
@@ -68,16 +60,11 @@ test('space starts and stops the slideshow, which wraps after the last image', a
     await page.click('.mfp-btn-slideshow');
     assert.deepEqual(await playButton(page), { count: 1, text: '||', tooltip: 'Stop', running: true });
     assert.equal((await readViewer(page)).open, true, 'the button click does not close the viewer');
-    await view.assertClean();
-  } finally {
-    await view.context.close();
-  }
+  });
 });
 
 test('closing the viewer stops the slideshow and resets the button', async () => {
-  const view = await openWithClock();
-  try {
-    const { page } = view;
+  await withClock(async ({ page }) => {
     await openViewerAt(page, 0);
     await page.keyboard.press('Space');
     assert.equal((await playButton(page)).text, '||');
@@ -91,22 +78,14 @@ test('closing the viewer stops the slideshow and resets the button', async () =>
     await openViewerAt(page, 1);
     assert.deepEqual(await playButton(page), { count: 1, text: '>', tooltip: 'Play', running: false });
     await closeViewer(page);
-    await view.assertClean();
-  } finally {
-    await view.context.close();
-  }
+  });
 });
 
 test('space typed into the search field is a space', async () => {
-  const view = await openWithClock();
-  try {
-    const { page } = view;
+  await withClock(async ({ page }) => {
     await page.click('.search-btn');
     await page.locator('#search-input').pressSequentially('a b');
     assert.equal(await page.inputValue('#search-input'), 'a b');
     assert.equal(await page.evaluate(() => slideshowRunning), false);
-    await view.assertClean();
-  } finally {
-    await view.context.close();
-  }
+  });
 });

@@ -1,17 +1,16 @@
 // The file table follows the gallery page by page; in unpaged mode the
 // gallery and the table are plain markup that needs no script.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import {
   buildGallery,
   displayName,
   fileNameOf,
-  launchBrowser,
-  openGallery,
   readManifest,
   readSlots,
   relativeOfSource,
-  removeTempDirs,
+  useBrowser,
+  withGallery,
 } from './harness.mjs';
 
 const tree = [
@@ -38,20 +37,11 @@ function rowFor(relative) {
   return { dir, relpath: dir.replace(/\/$/, ''), file: fileNameOf(relative) };
 }
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
-});
+const getBrowser = useBrowser();
 
 test('paged: every page shows the same images in the gallery and the table', async () => {
   const gallery = buildGallery(tree, ['-p', '4']);
-  const view = await openGallery(browser, gallery);
-  try {
-    const { page } = view;
+  await withGallery(getBrowser(), gallery, async ({ page }) => {
     const manifest = await readManifest(page);
     assert.deepEqual(
       manifest.map((m) => relativeOfSource(gallery, m.s)).sort(),
@@ -99,10 +89,7 @@ test('paged: every page shows the same images in the gallery and the table', asy
         assert.equal(rows[slot].tooltip, full, `page ${p} row ${slot} tooltip`);
       }
     }
-    await view.assertClean();
-  } finally {
-    await view.context.close();
-  }
+  });
 });
 
 describe('unpaged (-p 0)', () => {
@@ -112,7 +99,7 @@ describe('unpaged (-p 0)', () => {
   });
 
   test('gallery and table are markup, present without scripts', async () => {
-    const context = await browser.newContext({ javaScriptEnabled: false });
+    const context = await getBrowser().newContext({ javaScriptEnabled: false });
     try {
       const page = await context.newPage();
       await page.route('**/*', (route) =>
@@ -155,9 +142,7 @@ describe('unpaged (-p 0)', () => {
   });
 
   test('every thumbnail loads and the scripts build the manifest from them', async () => {
-    const view = await openGallery(browser, gallery);
-    try {
-      const { page } = view;
+    await withGallery(getBrowser(), gallery, async ({ page }) => {
       await page.evaluate(async () => {
         for (const img of document.querySelectorAll('.gallery img.thumb')) {
           img.scrollIntoView();
@@ -170,9 +155,6 @@ describe('unpaged (-p 0)', () => {
       const manifest = await page.evaluate(() => manifest.map((m) => ({ a: m.a, i: m.i })));
       const alts = await page.$$eval('.gallery img.thumb', (imgs) => imgs.map((img) => img.alt));
       assert.deepEqual(manifest, alts.map((a, i) => ({ a, i })));
-      await view.assertClean();
-    } finally {
-      await view.context.close();
-    }
+    });
   });
 });

@@ -1,30 +1,23 @@
 // The viewer opens where the reader clicked, moves only among search
 // matches, and ignores clicks and arrow keys while its first image loads.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import {
   buildGallery,
   closeViewer,
-  launchBrowser,
   openGallery,
   readManifest,
   readViewer,
   relativeOfSource,
-  removeTempDirs,
   sleep,
+  useBrowser,
   waitForViewerImage,
+  withGallery,
 } from './harness.mjs';
 
 const tree = Array.from({ length: 12 }, (_, k) => `set${k % 3}/photo${String(k).padStart(2, '0')}.png`);
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  removeTempDirs();
-});
+const getBrowser = useBrowser();
 
 for (const [mode, args] of [
   ['paged', ['-p', '5']],
@@ -37,9 +30,7 @@ for (const [mode, args] of [
     });
 
     test('opens at the clicked thumbnail and at the clicked file name', async () => {
-      const view = await openGallery(browser, gallery);
-      try {
-        const { page } = view;
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
         const manifest = await readManifest(page);
         const total = manifest.length;
         // [what to click, index it must open at]
@@ -72,26 +63,22 @@ for (const [mode, args] of [
         // Out-of-range requests are ignored.
         await page.evaluate(() => { openByIndex(-1); openByIndex(manifest.length); });
         assert.equal((await readViewer(page)).open, false);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
 
     test('a second click while the first image loads does nothing', async () => {
       // In paged mode the first slots show photo images too; hold whichever
       // image the first thumbnail shows, from the start.
-      const probe = await openGallery(browser, gallery);
+      const probe = await openGallery(getBrowser(), gallery);
       const manifest = await readManifest(probe.page);
       await probe.context.close();
       const first = manifest[0];
       const held = relativeOfSource(gallery, first.s);
-      const view = await openGallery(browser, gallery, {
+      await withGallery(getBrowser(), gallery, {
         hold: [held],
         waitUntil: 'domcontentloaded',
         permissions: ['clipboard-read', 'clipboard-write'],
-      });
-      try {
+      }, async (view) => {
         const { page } = view;
         const firstThumb = mode === 'paged' ? '.thumb-slot[data-slot="0"]' : '.gallery img.thumb[data-index="0"]';
         const otherThumb = mode === 'paged' ? '.thumb-slot[data-slot="1"]' : '.gallery img.thumb[data-index="1"]';
@@ -123,10 +110,7 @@ for (const [mode, args] of [
         // Once loaded, the arrows move again.
         await page.keyboard.press('ArrowRight');
         assert.equal((await waitForViewerImage(page)).counter, `2 / ${manifest.length}`);
-        await view.assertClean();
-      } finally {
-        await view.context.close();
-      }
+      });
     });
   });
 }
@@ -134,9 +118,7 @@ for (const [mode, args] of [
 test('a search result opens the viewer among the matches only', async () => {
   const names = ['cabin-1.png', 'x.png', 'cabin-2.png', 'y.png', 'cabin-3.png', 'cabin-4.png', 'z.png', 'cabin-5.png'];
   const gallery = buildGallery(names, ['-p', '3']);
-  const view = await openGallery(browser, gallery);
-  try {
-    const { page } = view;
+  await withGallery(getBrowser(), gallery, async ({ page }) => {
     await page.click('.search-btn');
     await page.fill('#search-input', 'cabin');
     const results = await page.$$eval('#search-results li', (lis) => lis.map((li) => li.textContent));
@@ -156,8 +138,5 @@ test('a search result opens the viewer among the matches only', async () => {
     }
     // Right from 3 of 5: 4, 5, then around to 1, 2, 3.
     assert.deepEqual(captions, [2, 3, 4, 0, 1, 2].map((k) => results[k]));
-    await view.assertClean();
-  } finally {
-    await view.context.close();
-  }
+  });
 });

@@ -17,6 +17,13 @@ for preset in linux linux-asan windows; do
     failed+=("$preset")
     continue
   fi
+  if [ "$preset" = windows ] && [ ! -f "${WINEPREFIX:-$HOME/.wine}/system.reg" ]; then
+    # The Windows suites start several Wine processes at once; the first
+    # start builds the prefix, so build it once before they race for it.
+    echo "=== preparing the Wine prefix"
+    WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
+    wineserver -w 2>/dev/null || true
+  fi
   echo "=== $preset: test"
   if ! ctest --preset "$preset" -j4; then
     failed+=("$preset")

@@ -520,7 +520,35 @@ def default_run(engine, box):
     check_run(engine, EN, lines[14:], box.tree, {"png"},
               ["[TS] " + EN["GenSuccess"] + "index.html"])
     check(rc == 0, f"exit code {rc}")
-    read_page(os.path.join(box.tree, "index.html"))
+    page = read_page(os.path.join(box.tree, "index.html"))
+    check_libraries(page)
+
+
+def check_libraries(page):
+    # The page carries the installed library texts unchanged: jQuery in the
+    # first script element of the head, the lightbox script in the second,
+    # its style sheet in the second style element.
+    modules = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                           "..", "node_modules")
+    def text(*parts):
+        with open(os.path.join(modules, *parts), "rb") as f:
+            return f.read()
+    head = page[:page.index(b"</head><body>")]
+    jquery = b"<script>\r\n" + text("jquery", "dist", "jquery.min.js") + \
+        b"\r\n</script>\r\n"
+    popup = b"<script>\r\n" + text("magnific-popup", "dist",
+                                   "jquery.magnific-popup.min.js") + \
+        b"\r\n</script>\r\n"
+    style = b"\r\n<style>" + text("magnific-popup", "dist",
+                                   "magnific-popup.css") + b"</style>\r\n"
+    at_style, at_jquery, at_popup = (head.find(style), head.find(jquery),
+                                     head.find(popup))
+    check(at_style > 0 and head.count(b"<style>") == 2,
+          "the lightbox style is not the second style element, unchanged")
+    check(at_style < at_jquery < at_popup and
+          head.endswith(popup),
+          "jQuery and the lightbox script are not the head's two scripts, "
+          "unchanged and in that order")
 
 
 @case("Korean run: every line Korean, UTF-8 without BOM")

@@ -7,34 +7,67 @@
 #include <string_view>
 
 // In resource order; the order is also the order of the resource lines.
-#define VISTRANE_MESSAGE_KEYS(X)                                               \
-  X(ConsoleTitle)                                                              \
-  X(Init) X(ScanStart) X(ScanFolder) X(ScanComplete) X(ExtensionStats)         \
-      X(TotalFiles) X(GenStart) X(GenSuccess) X(GenFail) X(PressEnter) X(      \
-          ErrorInvalidOption) X(ErrorPathNotFound) X(ErrorFileCreateFail)      \
-          X(ErrorNoImages) X(ErrorXPSupported) X(CommandLineOptions) X(        \
-              ConsoleBuild) X(ConsoleDetectedLang) X(ConsoleSelectedLang)      \
-              X(PaginationInfo) X(ExitCodeSuccess) X(ExitCodeParamError) X(    \
-                  ExitCodePathError) X(ExitCodeOutputError) X(HTMLTitle)       \
-                  X(HTMLGalleryTitle) X(HTMLCreateDate) X(HTMLFolder) X(       \
-                      HTMLTotalFiles) X(HTMLTableHeaderIndex)                  \
-                      X(HTMLTableHeaderPath) X(HTMLTableHeaderFilename) X(     \
-                          HTMLPathCopyButton) X(HTMLFilePreviewLink)           \
-                          X(HTMLLightboxClose) X(HTMLLightboxPrev) X(          \
-                              HTMLLightboxNext) X(HTMLPaginationPrev)          \
-                              X(HTMLPaginationNext) X(HTMLPaginationPage) X(   \
-                                  HTMLPaginationOf) X(TestHarnessTitle)        \
-                                  X(TestHarnessUID) X(TestHarnessExpected) X(  \
-                                      TestHarnessActual) X(TestHarnessResult)  \
-                                      X(TestHarnessPass) X(TestHarnessFail) X( \
-                                          TestHarnessTotal)                    \
-                                          X(TestHarnessVerdictStable) X(       \
-                                              TestHarnessVerdictFailed)        \
-                                              X(HelpDescription) X(HelpUsage)  \
-                                                  X(HelpMainOptions)           \
-                                                      X(HelpSystemOptions)     \
-                                                          X(HelpExitCode)      \
-                                                              X(HelpExamples)
+// clang-format off
+#define VISTRANE_MESSAGE_KEYS(X) \
+  X(ConsoleTitle) \
+  X(Init) \
+  X(ScanStart) \
+  X(ScanFolder) \
+  X(ScanComplete) \
+  X(ExtensionStats) \
+  X(TotalFiles) \
+  X(GenStart) \
+  X(GenSuccess) \
+  X(GenFail) \
+  X(PressEnter) \
+  X(ErrorInvalidOption) \
+  X(ErrorPathNotFound) \
+  X(ErrorFileCreateFail) \
+  X(ErrorNoImages) \
+  X(ErrorXPSupported) \
+  X(CommandLineOptions) \
+  X(ConsoleBuild) \
+  X(ConsoleDetectedLang) \
+  X(ConsoleSelectedLang) \
+  X(PaginationInfo) \
+  X(ExitCodeSuccess) \
+  X(ExitCodeParamError) \
+  X(ExitCodePathError) \
+  X(ExitCodeOutputError) \
+  X(HTMLTitle) \
+  X(HTMLGalleryTitle) \
+  X(HTMLCreateDate) \
+  X(HTMLFolder) \
+  X(HTMLTotalFiles) \
+  X(HTMLTableHeaderIndex) \
+  X(HTMLTableHeaderPath) \
+  X(HTMLTableHeaderFilename) \
+  X(HTMLPathCopyButton) \
+  X(HTMLFilePreviewLink) \
+  X(HTMLLightboxClose) \
+  X(HTMLLightboxPrev) \
+  X(HTMLLightboxNext) \
+  X(HTMLPaginationPrev) \
+  X(HTMLPaginationNext) \
+  X(HTMLPaginationPage) \
+  X(HTMLPaginationOf) \
+  X(TestHarnessTitle) \
+  X(TestHarnessUID) \
+  X(TestHarnessExpected) \
+  X(TestHarnessActual) \
+  X(TestHarnessResult) \
+  X(TestHarnessPass) \
+  X(TestHarnessFail) \
+  X(TestHarnessTotal) \
+  X(TestHarnessVerdictStable) \
+  X(TestHarnessVerdictFailed) \
+  X(HelpDescription) \
+  X(HelpUsage) \
+  X(HelpMainOptions) \
+  X(HelpSystemOptions) \
+  X(HelpExitCode) \
+  X(HelpExamples)
+// clang-format on
 
 enum class Msg : int {
 #define VISTRANE_KEY_ENUM(name) name,

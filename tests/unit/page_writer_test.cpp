@@ -239,8 +239,7 @@ TEST(WriteGalleryPageTest, TableRecordsFollowEachImagesOwnFolder) {
       "tableManifest.push({i:4,n:'v.png',r:'',t:'/p',d:'',p:1});",
   };
   for (const char* line : expected) {
-    EXPECT_NE(page.find(std::string(line) + "\r\n"), std::string::npos)
-        << line;
+    EXPECT_NE(page.find(std::string(line) + "\r\n"), std::string::npos) << line;
   }
 }
 

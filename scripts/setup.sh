@@ -12,7 +12,7 @@ packages=(cmake g++ ninja-build googletest libmimalloc-dev)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 if [ "$mode" = test ]; then
-  packages+=(locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
+  packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 zip)
 fi
 

@@ -9,6 +9,13 @@ scripts/setup.sh test
 
 jobs=$(nproc)
 failed=()
+
+echo "=== format"
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "clang-format: the files above are not formatted (clang-format -i FILE)"
+  failed+=(format)
+fi
+
 for preset in linux linux-asan windows; do
   echo "=== $preset: build"
   mkdir -p build

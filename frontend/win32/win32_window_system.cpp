@@ -83,6 +83,18 @@ bool RegisterClassOnce(HINSTANCE instance, const wchar_t* name,
   return RegisterClassExW(&window_class) != 0;
 }
 
+// The window system a window belongs to: handed over at creation and kept
+// in the window's user data, so both window procedures find their object.
+Win32WindowSystem* OwnerOf(HWND hwnd, UINT message, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  return reinterpret_cast<Win32WindowSystem*>(
+      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 }  // namespace
 
 Win32WindowSystem::Win32WindowSystem(HINSTANCE instance) : instance_(instance) {
@@ -471,13 +483,7 @@ int64_t Win32WindowSystem::NowMs() {
 
 LRESULT CALLBACK Win32WindowSystem::MainProc(HWND hwnd, UINT message,
                                              WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32WindowSystem*>(
-      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  Win32WindowSystem* self = OwnerOf(hwnd, message, lparam);
   if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
   return self->HandleMain(hwnd, message, wparam, lparam);
 }
@@ -563,13 +569,7 @@ void Win32WindowSystem::OpenDocument(const std::string& path) {
 
 LRESULT CALLBACK Win32WindowSystem::HelpProc(HWND hwnd, UINT message,
                                              WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Win32WindowSystem*>(
-      GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  Win32WindowSystem* self = OwnerOf(hwnd, message, lparam);
   if (self != nullptr) {
     if (message == WM_CLOSE) {
       self->help_done_ = true;

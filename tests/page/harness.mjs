@@ -15,7 +15,10 @@ export const repoRoot = path.resolve(
   '..',
   '..',
 );
-export const artefactsDir = path.join(repoRoot, 'artefacts');
+// Screenshots go under the build folder (ctest passes it), so a read-only
+// checkout can run the suite.
+export const artefactsDir =
+  process.env.VISTRANE_ARTEFACTS ?? path.join(repoRoot, 'build', 'artefacts');
 
 // ---------------------------------------------------------------- PNG files
 

@@ -8,32 +8,9 @@
 #include "common/command_line.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
-
-std::wstring Widen(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                              static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), n);
-  return out;
-}
-
-std::string Narrow(const wchar_t* text, size_t length) {
-  if (length == 0) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
-                              nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-  return Narrow(text.data(), text.size());
-}
 
 // The \\?\ form of a path, so folders deeper than MAX_PATH are reached.
 std::wstring LongPath(std::string_view path) {
@@ -129,7 +106,7 @@ class Win32Platform : public Platform {
     // root such as "C:\" as an escaped quote and swallow what follows.
     const wchar_t* line = GetCommandLineW();
     std::vector<std::string> tokens =
-        SplitCommandLine(Narrow(line, wcslen(line)));
+        SplitCommandLine(Narrow(std::wstring_view(line)));
     if (!tokens.empty()) tokens.erase(tokens.begin());
     return tokens;
   }
@@ -253,7 +230,7 @@ class Win32Platform : public Platform {
             (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) {
           continue;
         }
-        out->Add(Narrow(name, wcslen(name)),
+        out->Add(Narrow(std::wstring_view(name)),
                  (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
       } while (FindNextFileW(find, &data));
       FindClose(find);

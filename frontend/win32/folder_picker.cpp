@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "frontend/win32/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "frontend/win32/density.h"
 #include "frontend/win32/folder_picker.h"
 #include "frontend/win32/tool_window.h"
-#include "frontend/win32/wide_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 

@@ -95,13 +95,14 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-namespace {
-
-// Returns the code point at text[*i] and advances *i past it.
-char32_t NextCodePoint(std::string_view text, size_t* i) {
+bool ReadCodePoint(std::string_view text, size_t* i, char32_t* code_point) {
   const unsigned char lead = static_cast<unsigned char>(text[*i]);
   ++*i;
-  if (lead < 0x80) return lead;
+  *code_point = 0xFFFD;
+  if (lead < 0x80) {
+    *code_point = lead;
+    return true;
+  }
   int extra;
   char32_t cp;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -114,22 +115,29 @@ char32_t NextCodePoint(std::string_view text, size_t* i) {
     extra = 3;
     cp = lead & 0x07;
   } else {
-    return 0xFFFD;
+    return false;
   }
-  size_t start = *i;
   for (int k = 0; k < extra; ++k) {
-    if (*i >= text.size()) return 0xFFFD;
+    if (*i >= text.size()) return false;
     unsigned char c = static_cast<unsigned char>(text[*i]);
-    if ((c & 0xC0) != 0x80) return 0xFFFD;
+    if ((c & 0xC0) != 0x80) return false;
     cp = (cp << 6) | (c & 0x3F);
     ++*i;
   }
   // Overlong forms, surrogates and values past U+10FFFF are not characters.
   if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
       (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-    (void)start;
-    return 0xFFFD;
+    return false;
   }
+  *code_point = cp;
+  return true;
+}
+
+namespace {
+
+char32_t NextCodePoint(std::string_view text, size_t* i) {
+  char32_t cp;
+  ReadCodePoint(text, i, &cp);
   return cp;
 }
 
@@ -181,4 +189,39 @@ size_t CodePointCount(std::string_view text) {
 std::string_view LastPathComponent(std::string_view path) {
   size_t cut = path.find_last_of("\\/");
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+         (c >= 'A' && c <= 'F');
+}
+
+std::string_view SplitOff(std::string_view* rest, char separator) {
+  const size_t cut = rest->find(separator);
+  const std::string_view piece = rest->substr(0, cut);
+  rest->remove_prefix(cut == std::string_view::npos ? rest->size() : cut + 1);
+  return piece;
+}
+
+bool IsFolderSeparator(char c, char separator) {
+  return c == separator || (separator == '\\' && c == '/');
+}
+
+// --- names on a terminal ---
+
+std::string TerminalSafeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t start = i;
+    char32_t cp;
+    const bool valid = ReadCodePoint(text, &i, &cp);
+    if (!valid || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+      AppendUtf8(&out, 0xFFFD);
+    } else {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  return out;
 }

@@ -30,6 +30,10 @@ bool IsAscii(std::string_view text);
 // UTF-8 <-> code points. Invalid bytes decode to U+FFFD so that no input can
 // make a caller loop or read past the end.
 std::u32string DecodeUtf8(std::string_view text);
+// Reads the code point at text[*i] and moves *i past it. False, with
+// U+FFFD in *code_point, where the bytes there are not UTF-8 (*i then moves
+// past the bytes that were examined, at least one).
+bool ReadCodePoint(std::string_view text, size_t* i, char32_t* code_point);
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string* out, char32_t code_point);
 
@@ -38,3 +42,22 @@ size_t CodePointCount(std::string_view text);
 
 // The part after the last "\" or "/" (the whole text when there is none).
 std::string_view LastPathComponent(std::string_view path);
+
+bool IsHexDigit(char c);
+
+// The text up to the first `separator` (all of it when there is none);
+// *rest loses that piece and the separator. Loop while *rest is not empty.
+std::string_view SplitOff(std::string_view* rest, char separator);
+
+// Whether c separates folders in a path of a build whose separator is
+// `separator`: on Windows "/" does too, on POSIX "\\" is an ordinary
+// character of a name.
+bool IsFolderSeparator(char c, char separator);
+
+// --- names on a terminal ---
+
+// The text with every character a terminal would act on instead of showing
+// (C0 controls, DEL, C1 controls) and every byte that is not UTF-8 replaced
+// by U+FFFD. Tabs and line ends are controls too: apply it to names, not to
+// whole lines.
+std::string TerminalSafeText(std::string_view text);

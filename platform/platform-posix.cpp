@@ -17,7 +17,10 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "platform/console_buffer.h"
+#include "platform/name_order.h"
 #include "platform/platform.h"
+#include "platform/user_environment.h"
 
 namespace {
 
@@ -34,16 +37,29 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-std::string PrimaryLanguageOfLocale() {
-  // The messages locale is this platform's interface language.
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') {
-      std::string locale(value);
-      return locale.substr(0, locale.find_first_of("_.@"));
-    }
+const char* Environment(const char* name) { return std::getenv(name); }
+
+// Opens a folder for listing. A path longer than PATH_MAX cannot be opened
+// in one call; it is then opened one component at a time, each relative to
+// the one before, so no folder of a deep tree is skipped.
+DIR* OpenFolder(const std::string& path) {
+  if (DIR* dir = ::opendir(path.c_str())) return dir;
+  if (errno != ENAMETOOLONG) return nullptr;
+  int fd =
+      ::open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string_view rest = path;
+  while (fd >= 0 && !rest.empty()) {
+    const std::string component(SplitOff(&rest, '/'));
+    if (component.empty()) continue;
+    const int next =
+        ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
   }
-  return std::string();
+  if (fd < 0) return nullptr;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) ::close(fd);
+  return dir;
 }
 
 // Writes into a temporary file beside the target and renames it into place.
@@ -121,37 +137,39 @@ class PosixPlatform : public Platform {
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
     if (argc > 0) argv0_ = argv[0];
     utf8_ = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    colour_ = ::isatty(STDOUT_FILENO) == 1;
+    terminal_ = ::isatty(STDOUT_FILENO) == 1;
+    colour_ = WantsColour(terminal_, Environment);
   }
   ~PosixPlatform() override {
     ConsoleFlush();
     if (utf8_ != static_cast<locale_t>(0)) ::freelocale(utf8_);
   }
 
-  std::vector<std::string> Arguments() override { return arguments_; }
+  std::vector<std::string> Arguments() const override { return arguments_; }
 
-  std::string ProgramPath() override {
+  std::string ProgramPath() const override {
     char buffer[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n > 0) return std::string(buffer, static_cast<size_t>(n));
     return argv0_;
   }
 
-  std::string WorkingFolder() override {
+  std::string WorkingFolder() const override {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr) return ".";
     return buffer;
   }
 
-  char Separator() override { return '/'; }
+  char Separator() const override { return '/'; }
 
-  uint16_t UserUiLanguage() override {
-    return PrimaryLanguageOfLocale() == "ko" ? 0x412 : 0x409;
+  uint16_t UserUiLanguage() const override {
+    return MessagesLanguage(Environment) == "ko" ? kKoreanLanguageId
+                                                 : kEnglishLanguageId;
   }
 
-  bool OsVersion(uint32_t*, uint32_t*) override { return false; }
+  bool OsVersion(uint32_t*, uint32_t*) const override { return false; }
 
-  LocalTime Now() override {
+  LocalTime Now() const override {
     time_t now = ::time(nullptr);
     struct tm parts;
     ::localtime_r(&now, &parts);
@@ -165,31 +183,34 @@ class PosixPlatform : public Platform {
     return t;
   }
 
-  void ConsoleWrite(std::string_view text) override { pending_.append(text); }
+  void ConsoleWrite(std::string_view text) override { console_.Append(text); }
   void ConsoleFlush() override {
-    if (pending_.empty()) return;
-    WriteAll(STDOUT_FILENO, pending_.data(), pending_.size());
-    pending_.clear();
+    console_.Flush([](std::string_view text) {
+      WriteAll(STDOUT_FILENO, text.data(), text.size());
+    });
   }
-  void ConsoleSetColour(int attribute) override {
+  void ConsoleSetColour(ConsoleColour colour) override {
     if (!colour_) return;
-    // Console colour bits are blue 1, green 2, red 4, bright 8; ANSI counts
-    // red 1, green 2, blue 4.
-    int ansi =
-        ((attribute & 4) ? 1 : 0) | (attribute & 2) | ((attribute & 1) ? 4 : 0);
-    std::string code = attribute == 7 ? "\x1b[0m"
-                       : (attribute & 8)
-                           ? "\x1b[" + std::to_string(90 + ansi) + "m"
-                           : "\x1b[" + std::to_string(30 + ansi) + "m";
-    pending_.append(code);
+    switch (colour) {
+      case ConsoleColour::kNormal:
+        console_.Append("\x1b[0m");
+        break;
+      case ConsoleColour::kLightCyan:
+        console_.Append("\x1b[96m");
+        break;
+      case ConsoleColour::kBrightWhite:
+        console_.Append("\x1b[97m");
+        break;
+    }
   }
-  std::string_view LineEnd() override { return "\n"; }
+  bool ConsoleActsOnControls() const override { return terminal_; }
+  std::string_view LineEnd() const override { return "\n"; }
 
   bool ListFolder(std::string_view path, FolderListing* out) override {
     out->Clear();
     std::string folder(path);
     if (folder.empty()) folder = ".";
-    DIR* dir = ::opendir(folder.c_str());
+    DIR* dir = OpenFolder(folder);
     if (dir == nullptr) return false;
     struct stat info;
     if (::fstat(::dirfd(dir), &info) == 0) {
@@ -213,16 +234,17 @@ class PosixPlatform : public Platform {
       out->Add(name, is_folder);
     }
     ::closedir(dir);
+    SortInNtfsOrder(out, [this] { return UpcaseTable(); });
     return true;
   }
 
-  bool FolderExists(std::string_view path) override {
+  bool FolderExists(std::string_view path) const override {
     struct stat info;
     return ::stat(std::string(path).c_str(), &info) == 0 &&
            S_ISDIR(info.st_mode);
   }
 
-  bool FileExists(std::string_view path) override {
+  bool FileExists(std::string_view path) const override {
     struct stat info;
     return ::stat(std::string(path).c_str(), &info) == 0 &&
            S_ISREG(info.st_mode);
@@ -251,19 +273,38 @@ class PosixPlatform : public Platform {
     return PosixOutputFile::Create(path);
   }
 
-  std::string AnsiToUtf8(std::string_view bytes) override {
+  std::string AnsiToUtf8(std::string_view bytes) const override {
     return std::string(bytes);
   }
 
-  std::string LowerCase(std::string_view text) override {
+  std::string LowerCase(std::string_view text) const override {
     return MapCase(text, false);
   }
-  std::string UpperCase(std::string_view text) override {
+  std::string UpperCase(std::string_view text) const override {
     return MapCase(text, true);
   }
 
  private:
-  std::string MapCase(std::string_view text, bool upper) {
+  // NTFS's upper-case table rebuilt from this system's case mapping, made
+  // on the first name that is not ASCII.
+  const char16_t* UpcaseTable() {
+    if (upcase_.empty()) {
+      upcase_.resize(0x10000);
+      for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+        upcase_[unit] = static_cast<char16_t>(unit);
+        if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) continue;
+        if (utf8_ == static_cast<locale_t>(0)) continue;
+        const wint_t upper = ::towupper_l(static_cast<wint_t>(unit), utf8_);
+        if (upper <= 0xFFFF) upcase_[unit] = static_cast<char16_t>(upper);
+      }
+      for (char16_t c = 'a'; c <= 'z'; ++c) {
+        upcase_[c] = static_cast<char16_t>(c - 'a' + 'A');
+      }
+    }
+    return upcase_.data();
+  }
+
+  std::string MapCase(std::string_view text, bool upper) const {
     if (IsAscii(text)) return upper ? AsciiUpper(text) : AsciiLower(text);
     std::u32string wide = DecodeUtf8(text);
     if (utf8_ != static_cast<locale_t>(0)) {
@@ -278,8 +319,10 @@ class PosixPlatform : public Platform {
 
   std::vector<std::string> arguments_;
   std::string argv0_;
-  std::string pending_;
+  ConsoleBuffer console_;
+  std::vector<char16_t> upcase_;
   locale_t utf8_;
+  bool terminal_ = false;
   bool colour_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include "common/command_line.h"
 #include "common/text.h"
+#include "platform/console_buffer.h"
 #include "platform/platform.h"
 #include "platform/win32/wide_text.h"
 
@@ -98,10 +99,15 @@ class Win32Platform : public Platform {
     DWORD mode = 0;
     console_ = out_ != nullptr && out_ != INVALID_HANDLE_VALUE &&
                GetConsoleMode(out_, &mode);
+    // Without virtual-terminal processing the console shows control
+    // characters as glyphs; with it (switched on by another program that
+    // shares the console) it would act on them.
+    acts_on_controls_ =
+        console_ && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
   }
   ~Win32Platform() override { ConsoleFlush(); }
 
-  std::vector<std::string> Arguments() override {
+  std::vector<std::string> Arguments() const override {
     // Split by our own rules: CommandLineToArgvW would read a quoted drive
     // root such as "C:\" as an escaped quote and swallow what follows.
     const wchar_t* line = GetCommandLineW();
@@ -111,7 +117,7 @@ class Win32Platform : public Platform {
     return tokens;
   }
 
-  std::string ProgramPath() override {
+  std::string ProgramPath() const override {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
       DWORD n = GetModuleFileNameW(nullptr, buffer.data(),
@@ -125,7 +131,7 @@ class Win32Platform : public Platform {
     }
   }
 
-  std::string WorkingFolder() override {
+  std::string WorkingFolder() const override {
     DWORD n = GetCurrentDirectoryW(0, nullptr);
     std::wstring buffer(n, L'\0');
     n = GetCurrentDirectoryW(n, buffer.data());
@@ -135,11 +141,13 @@ class Win32Platform : public Platform {
     return folder;
   }
 
-  char Separator() override { return '\\'; }
+  char Separator() const override { return '\\'; }
 
-  uint16_t UserUiLanguage() override { return GetUserDefaultUILanguage(); }
+  uint16_t UserUiLanguage() const override {
+    return GetUserDefaultUILanguage();
+  }
 
-  bool OsVersion(uint32_t* major, uint32_t* minor) override {
+  bool OsVersion(uint32_t* major, uint32_t* minor) const override {
     // RtlGetVersion reports the real numbers; GetVersionExW lies to
     // programs whose manifest does not name the running system.
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -156,7 +164,7 @@ class Win32Platform : public Platform {
     return true;
   }
 
-  LocalTime Now() override {
+  LocalTime Now() const override {
     SYSTEMTIME st;
     GetLocalTime(&st);
     LocalTime t;
@@ -169,48 +177,34 @@ class Win32Platform : public Platform {
     return t;
   }
 
-  void ConsoleWrite(std::string_view text) override { pending_.append(text); }
+  void ConsoleWrite(std::string_view text) override { buffer_.Append(text); }
 
   void ConsoleFlush() override {
-    if (pending_.empty()) return;
-    if (console_) {
-      std::wstring wide = Widen(pending_);
-      const wchar_t* data = wide.data();
-      size_t left = wide.size();
-      while (left > 0) {
-        DWORD written = 0;
-        if (!WriteConsoleW(out_, data, static_cast<DWORD>(left), &written,
-                           nullptr) ||
-            written == 0) {
-          break;
-        }
-        data += written;
-        left -= written;
-      }
-    } else if (out_ != nullptr && out_ != INVALID_HANDLE_VALUE) {
-      const char* data = pending_.data();
-      size_t left = pending_.size();
-      while (left > 0) {
-        DWORD written = 0;
-        if (!WriteFile(out_, data, static_cast<DWORD>(left), &written,
-                       nullptr) ||
-            written == 0) {
-          break;
-        }
-        data += written;
-        left -= written;
-      }
-    }
-    pending_.clear();
+    buffer_.Flush([this](std::string_view text) { WriteToConsole(text); });
   }
 
-  void ConsoleSetColour(int attribute) override {
+  void ConsoleSetColour(ConsoleColour colour) override {
     if (!console_) return;
     ConsoleFlush();
-    SetConsoleTextAttribute(out_, static_cast<WORD>(attribute & 0x0F));
+    // Console attribute bits: blue 1, green 2, red 4, bright 8.
+    WORD attribute = 7;
+    switch (colour) {
+      case ConsoleColour::kNormal:
+        attribute = 7;
+        break;
+      case ConsoleColour::kLightCyan:
+        attribute = 11;
+        break;
+      case ConsoleColour::kBrightWhite:
+        attribute = 15;
+        break;
+    }
+    SetConsoleTextAttribute(out_, attribute);
   }
 
-  std::string_view LineEnd() override { return "\r\n"; }
+  bool ConsoleActsOnControls() const override { return acts_on_controls_; }
+
+  std::string_view LineEnd() const override { return "\r\n"; }
 
   bool ListFolder(std::string_view path, FolderListing* out) override {
     out->Clear();
@@ -255,13 +249,13 @@ class Win32Platform : public Platform {
     return true;
   }
 
-  bool FolderExists(std::string_view path) override {
+  bool FolderExists(std::string_view path) const override {
     DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
-  bool FileExists(std::string_view path) override {
+  bool FileExists(std::string_view path) const override {
     DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -292,7 +286,7 @@ class Win32Platform : public Platform {
     return Win32OutputFile::Create(path);
   }
 
-  std::string AnsiToUtf8(std::string_view bytes) override {
+  std::string AnsiToUtf8(std::string_view bytes) const override {
     if (bytes.empty()) return std::string();
     int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(),
                                 static_cast<int>(bytes.size()), nullptr, 0);
@@ -302,14 +296,45 @@ class Win32Platform : public Platform {
     return Narrow(wide);
   }
 
-  std::string LowerCase(std::string_view text) override {
+  std::string LowerCase(std::string_view text) const override {
     return MapCase(text, false);
   }
-  std::string UpperCase(std::string_view text) override {
+  std::string UpperCase(std::string_view text) const override {
     return MapCase(text, true);
   }
 
  private:
+  void WriteToConsole(std::string_view text) {
+    if (console_) {
+      std::wstring wide = Widen(text);
+      const wchar_t* data = wide.data();
+      size_t left = wide.size();
+      while (left > 0) {
+        DWORD written = 0;
+        if (!WriteConsoleW(out_, data, static_cast<DWORD>(left), &written,
+                           nullptr) ||
+            written == 0) {
+          break;
+        }
+        data += written;
+        left -= written;
+      }
+    } else if (out_ != nullptr && out_ != INVALID_HANDLE_VALUE) {
+      const char* data = text.data();
+      size_t left = text.size();
+      while (left > 0) {
+        DWORD written = 0;
+        if (!WriteFile(out_, data, static_cast<DWORD>(left), &written,
+                       nullptr) ||
+            written == 0) {
+          break;
+        }
+        data += written;
+        left -= written;
+      }
+    }
+  }
+
   static std::string MapCase(std::string_view text, bool upper) {
     if (IsAscii(text)) return upper ? AsciiUpper(text) : AsciiLower(text);
     std::wstring wide = Widen(text);
@@ -323,7 +348,8 @@ class Win32Platform : public Platform {
 
   HANDLE out_ = nullptr;
   bool console_ = false;
-  std::string pending_;
+  bool acts_on_controls_ = false;
+  ConsoleBuffer buffer_;
 };
 
 }  // namespace

@@ -69,11 +69,21 @@ class OutputFile {
   virtual bool Commit() = 0;
 };
 
-enum class ConsoleColour : int {
-  kNormal = 7,
-  kLightCyan = 11,
-  kBrightWhite = 15,
+// The few console colours the engine uses. Each platform turns them into
+// its own form (console attributes, ANSI sequences).
+enum class ConsoleColour {
+  kNormal,
+  kLightCyan,
+  kBrightWhite,
 };
+
+// Windows language ids, which UserUiLanguage() reports on every system.
+constexpr uint16_t kEnglishLanguageId = 0x409;
+constexpr uint16_t kKoreanLanguageId = 0x412;
+// True for Korean of any region: the primary language is the low ten bits.
+constexpr bool IsKoreanLanguageId(uint16_t id) {
+  return (id & 0x3FF) == (kKoreanLanguageId & 0x3FF);
+}
 
 class Platform {
  public:
@@ -82,35 +92,45 @@ class Platform {
   // --- process ---
   // The arguments after the program path, split by the engine's own rules on
   // Windows (never CommandLineToArgvW), taken from argv on POSIX.
-  virtual std::vector<std::string> Arguments() = 0;
+  virtual std::vector<std::string> Arguments() const = 0;
   // Full path of the running program file.
-  virtual std::string ProgramPath() = 0;
+  virtual std::string ProgramPath() const = 0;
+  // The folder of the program file, with its trailing separator.
+  std::string ProgramFolder() const;
   // Current working folder, without a trailing separator.
-  virtual std::string WorkingFolder() = 0;
+  virtual std::string WorkingFolder() const = 0;
   // "\" on Windows, "/" on POSIX.
-  virtual char Separator() = 0;
+  virtual char Separator() const = 0;
 
   // --- language, version, clock ---
   // The user's interface language as a Windows language id (0x412 Korean,
   // 0x409 English...). POSIX maps the messages locale onto the same ids.
-  virtual uint16_t UserUiLanguage() = 0;
+  virtual uint16_t UserUiLanguage() const = 0;
   // Operating system major and minor numbers; false when unknown.
-  virtual bool OsVersion(uint32_t* major, uint32_t* minor) = 0;
-  virtual LocalTime Now() = 0;
+  virtual bool OsVersion(uint32_t* major, uint32_t* minor) const = 0;
+  virtual LocalTime Now() const = 0;
 
   // --- console ---
   // Writes UTF-8 text as is; the caller supplies line ends.
   virtual void ConsoleWrite(std::string_view text) = 0;
   virtual void ConsoleFlush() = 0;
-  virtual void ConsoleSetColour(int attribute) = 0;
+  // Does nothing where the output cannot show colours (redirected, or
+  // colours switched off by the user's settings).
+  virtual void ConsoleSetColour(ConsoleColour colour) = 0;
+  // True when the console acts on control characters in the text (a
+  // terminal): names must then be shown with them made visible. False for
+  // redirected output, which keeps its bytes.
+  virtual bool ConsoleActsOnControls() const = 0;
   // "\r\n" on Windows, "\n" on POSIX.
-  virtual std::string_view LineEnd() = 0;
+  virtual std::string_view LineEnd() const = 0;
 
   // --- files and folders ---
   // Lists one folder ("." and ".." left out). False when it cannot be opened.
+  // Windows keeps the file system's own order; POSIX sorts into the order
+  // NTFS gives, so one tree makes the same page on both systems.
   virtual bool ListFolder(std::string_view path, FolderListing* out) = 0;
-  virtual bool FolderExists(std::string_view path) = 0;
-  virtual bool FileExists(std::string_view path) = 0;
+  virtual bool FolderExists(std::string_view path) const = 0;
+  virtual bool FileExists(std::string_view path) const = 0;
   // Whole file as raw bytes; false when it cannot be read.
   virtual bool ReadFile(std::string_view path, std::string* bytes) = 0;
   // Null when the temporary file cannot be created (missing folder, no
@@ -118,12 +138,12 @@ class Platform {
   virtual std::unique_ptr<OutputFile> CreateOutputFile(
       std::string_view path) = 0;
   // Text in the system's ANSI code page to UTF-8 (identity on POSIX).
-  virtual std::string AnsiToUtf8(std::string_view bytes) = 0;
+  virtual std::string AnsiToUtf8(std::string_view bytes) const = 0;
 
   // --- text ---
   // Unicode case mapping through the system's tables.
-  virtual std::string LowerCase(std::string_view text) = 0;
-  virtual std::string UpperCase(std::string_view text) = 0;
+  virtual std::string LowerCase(std::string_view text) const = 0;
+  virtual std::string UpperCase(std::string_view text) const = 0;
 };
 
 // The platform of the machine the program runs on. argc/argv are used only by

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "engine/core/engine_state.h"
 #include "engine/resources/embedded.h"
+#include "platform/platform.h"
 
 VISTRANE_EMBEDDED(res_lang_en)
 VISTRANE_EMBEDDED(res_lang_ko)
@@ -55,10 +56,7 @@ void ParseLanguageResource(std::string_view text, MessageCatalogue* catalogue) {
   std::string normalised = ReplaceAll(text, "\r\n", "\n");
   std::string_view rest = normalised;
   while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = TrimSpaces(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view()
-                                         : rest.substr(end + 1);
+    std::string_view line = TrimSpaces(SplitOff(&rest, '\n'));
     if (line.empty() || line.front() == ';') continue;
     // Section markers and labels fall out here with every other line that
     // is not an entry.
@@ -71,8 +69,11 @@ std::string_view EnglishResourceText() { return EMBEDDED_TEXT(res_lang_en); }
 std::string_view KoreanResourceText() { return EMBEDDED_TEXT(res_lang_ko); }
 
 void LoadCatalogue(MessageCatalogue* catalogue, std::string_view language,
-                   bool force) {
-  if (!force && catalogue->loaded && language == catalogue->language) return;
+                   CatalogueReload reload) {
+  if (reload == CatalogueReload::kUnlessLoaded && catalogue->loaded &&
+      language == catalogue->language) {
+    return;
+  }
   catalogue->loaded = true;
   if (language == "ko") {
     catalogue->language = "ko";
@@ -84,5 +85,5 @@ void LoadCatalogue(MessageCatalogue* catalogue, std::string_view language,
 }
 
 std::string DetectLanguage(uint16_t ui_language_id) {
-  return (ui_language_id & 0x3FF) == 0x12 ? "ko" : "en";
+  return IsKoreanLanguageId(ui_language_id) ? "ko" : "en";
 }

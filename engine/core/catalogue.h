@@ -98,10 +98,14 @@ bool FindMessageKey(std::string_view name, Msg* key);
 // names. Other slots stay as they were.
 void ParseLanguageResource(std::string_view text, MessageCatalogue* catalogue);
 
-// Loads "ko" for exactly "ko", English for anything else. Without force a
-// load of the language already loaded is skipped.
+enum class CatalogueReload {
+  kAlways,
+  kUnlessLoaded,  // a load of the language already loaded is skipped
+};
+
+// Loads "ko" for exactly "ko", English for anything else.
 void LoadCatalogue(MessageCatalogue* catalogue, std::string_view language,
-                   bool force);
+                   CatalogueReload reload);
 
 // "ko" when the primary language of the id is Korean, else "en".
 std::string DetectLanguage(uint16_t ui_language_id);

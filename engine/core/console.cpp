@@ -48,21 +48,22 @@ constexpr OptionLine kOptionLines[] = {
 };
 constexpr size_t kMainOptionCount = 11;
 
-void SetColour(EngineState& engine, int foreground) {
-  // Background is always black; codes above 15 are not colours.
-  if (foreground < 0 || foreground > 15) return;
-  engine.platform->ConsoleSetColour(foreground);
+// On a terminal, a name holding control sequences would retitle or clear
+// it; the messages themselves hold none, so whole lines are made safe.
+std::string Shown(EngineState& engine, std::string_view text) {
+  if (!engine.platform->ConsoleActsOnControls()) return std::string(text);
+  return TerminalSafeText(text);
 }
 
 }  // namespace
 
 void PrintText(EngineState& engine, std::string_view text) {
-  engine.platform->ConsoleWrite(text);
+  engine.platform->ConsoleWrite(Shown(engine, text));
 }
 
 void PrintLine(EngineState& engine, std::string_view text) {
   Platform& platform = *engine.platform;
-  std::string line(text);
+  std::string line = Shown(engine, text);
   line.append(platform.LineEnd());
   platform.ConsoleWrite(line);
   platform.ConsoleFlush();
@@ -86,15 +87,15 @@ std::string HeadingText(std::string_view text) {
 }
 
 void PrintBanner(EngineState& engine) {
-  SetColour(engine, static_cast<int>(ConsoleColour::kLightCyan));
+  engine.platform->ConsoleSetColour(ConsoleColour::kLightCyan);
   PrintText(engine, "Vistrane");
-  SetColour(engine, static_cast<int>(ConsoleColour::kBrightWhite));
+  engine.platform->ConsoleSetColour(ConsoleColour::kBrightWhite);
   PrintLine(engine, std::string(" v") + kVersionText);
   PrintLine(engine, engine.Text(Msg::HelpDescription));
   PrintLine(engine, engine.Text(Msg::ConsoleBuild) +
                         FormatTime("%yyyy-%mm-%dd", engine.platform->Now()) +
                         "  " + VISTRANE_CONTACT);
-  SetColour(engine, static_cast<int>(ConsoleColour::kNormal));
+  engine.platform->ConsoleSetColour(ConsoleColour::kNormal);
   PrintLine(engine, "");
   PrintLine(engine, (engine.languageAutoDetected
                          ? engine.Text(Msg::ConsoleDetectedLang)

@@ -62,11 +62,6 @@ const OptionForm* FindOption(std::string_view argument) {
   return nullptr;
 }
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-         (c >= 'A' && c <= 'F');
-}
-
 void LogInvalid(EngineState& engine, std::string_view rest) {
   LogLine(engine, engine.Text(Msg::ErrorInvalidOption) + std::string(rest));
 }

@@ -1,5 +1,6 @@
 #include "engine/core/run.h"
 
+#include "common/text.h"
 #include "engine/core/console.h"
 #include "engine/core/scan.h"
 #include "engine/page/page_writer.h"
@@ -8,17 +9,24 @@ namespace {
 
 constexpr char kDefaultTitle[] = "Image Gallery";
 
-// "auto" becomes the system's language. The first load (before the command
-// line) leaves the setting at "auto", so that a run without --lang still
-// counts as detected after the second load.
-void ResolveLanguage(EngineState& engine, bool keep_setting) {
+enum class AutoLanguage {
+  // The first load (before the command line) leaves the setting at "auto",
+  // so that a run without --lang still counts as detected after the second.
+  kLeaveSetting,
+  kStoreDetected,
+};
+
+// "auto" becomes the system's language.
+void ResolveLanguage(EngineState& engine, AutoLanguage setting) {
   std::string language = engine.options.language;
   engine.languageAutoDetected = language == "auto";
   if (engine.languageAutoDetected) {
     language = DetectLanguage(engine.platform->UserUiLanguage());
   }
-  if (!keep_setting) engine.options.language = language;
-  LoadCatalogue(&engine.catalogue, language, true);
+  if (setting == AutoLanguage::kStoreDetected) {
+    engine.options.language = language;
+  }
+  LoadCatalogue(&engine.catalogue, language, CatalogueReload::kAlways);
 }
 
 // Start-up up to the normalised options. Returns 0 to go on, otherwise the
@@ -27,7 +35,7 @@ int InitEngine(EngineState& engine, const LibraryBlocks& blocks) {
   ApplyDefaultOptions(engine);
   // Loaded before the command line is read, so that its errors are already
   // in the user's language.
-  ResolveLanguage(engine, true);
+  ResolveLanguage(engine, AutoLanguage::kLeaveSetting);
   if (!PrepareEmbeddedLibraries(blocks, &engine.libraries)) {
     PrintLine(engine, engine.Text(Msg::GenFail));
     return kExitOutputError;
@@ -39,11 +47,11 @@ int InitEngine(EngineState& engine, const LibraryBlocks& blocks) {
   if (!ParseCommandLine(engine, engine.platform->Arguments())) {
     return kExitParamError;
   }
-  ResolveLanguage(engine, false);
+  ResolveLanguage(engine, AutoLanguage::kStoreDetected);
 
   EngineOptions& o = engine.options;
   if (o.sourceDir.empty() ||
-      (o.sourceDir.back() != '\\' && o.sourceDir.back() != '/')) {
+      !IsFolderSeparator(o.sourceDir.back(), engine.Separator())) {
     o.sourceDir.push_back(engine.Separator());
   }
   if (o.title == kDefaultTitle) o.title = engine.Text(Msg::HTMLTitle);

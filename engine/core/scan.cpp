@@ -41,7 +41,9 @@ void LowerExtension(Platform& platform, std::string_view extension,
 bool SourceDirExists(EngineState& engine, std::string_view path) {
   if (path.empty()) return false;
   std::string_view folder = path;
-  if (folder.back() == '\\' || folder.back() == '/') folder.remove_suffix(1);
+  if (IsFolderSeparator(folder.back(), engine.Separator())) {
+    folder.remove_suffix(1);
+  }
   // The file-system root is its own separator; keep it.
   if (folder.empty()) folder = path;
   FolderListing listing;
@@ -53,10 +55,7 @@ int ParseExtensionList(EngineState& engine, std::string_view list) {
   int count = 0;
   std::string_view rest = list;
   while (!rest.empty()) {
-    size_t comma = rest.find(',');
-    std::string_view item = TrimSpaces(rest.substr(0, comma));
-    rest = comma == std::string_view::npos ? std::string_view()
-                                           : rest.substr(comma + 1);
+    std::string_view item = TrimSpaces(SplitOff(&rest, ','));
     if (item.empty()) continue;
     if (item.front() == '.') item.remove_prefix(1);
     engine.extensions.insert(engine.platform->LowerCase(item));
@@ -81,9 +80,11 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder) {
   // An explicit stack instead of recursion: a very deep tree cannot
   // overflow the call stack.
   std::vector<ScanFrame> stack;
-  // Folders on the current descent path. A folder link that leads back to
-  // one of them would make the walk endless.
-  std::unordered_set<FolderIdentity, IdentityHash> on_path;
+  // Every folder entered so far. A link back to an ancestor would make the
+  // walk endless, and links that fan out (two links per level to the next)
+  // would list the same images exponentially often; each folder is scanned
+  // once, where the walk first reaches it.
+  std::unordered_set<FolderIdentity, IdentityHash> entered;
 
   stack.emplace_back();
   stack.back().relative = std::string(relative_folder);
@@ -92,7 +93,7 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder) {
     return false;
   }
   if (stack.back().listing.identity.known) {
-    on_path.insert(stack.back().listing.identity);
+    entered.insert(stack.back().listing.identity);
   }
 
   std::string lowered;
@@ -100,7 +101,6 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder) {
   while (!stack.empty()) {
     ScanFrame& frame = stack.back();
     if (frame.next >= frame.listing.entries.size()) {
-      if (frame.listing.identity.known) on_path.erase(frame.listing.identity);
       stack.pop_back();
       continue;
     }
@@ -116,7 +116,7 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder) {
       // An unreadable subfolder is skipped without a message.
       if (!platform.ListFolder(child_path, &child.listing)) continue;
       if (child.listing.identity.known &&
-          !on_path.insert(child.listing.identity).second) {
+          !entered.insert(child.listing.identity).second) {
         continue;
       }
       stack.push_back(std::move(child));  // invalidates `frame`

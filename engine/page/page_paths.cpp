@@ -12,10 +12,6 @@ size_t NameStart(std::string_view path, char separator) {
 
 }  // namespace
 
-bool IsFolderSeparator(char c, char separator) {
-  return c == separator || (separator == '\\' && c == '/');
-}
-
 std::string_view ImageFileName(std::string_view relative_path, char separator) {
   return relative_path.substr(NameStart(relative_path, separator));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-bool IsFolderSeparator(char c, char separator);
+#include "common/text.h"  // IsFolderSeparator
 
 // The last component, extension included.
 std::string_view ImageFileName(std::string_view relative_path, char separator);

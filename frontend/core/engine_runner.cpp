@@ -7,20 +7,10 @@
 #include "frontend/core/ui_text.h"
 #include "frontend/core/validation.h"
 
-namespace {
-
-// The program's folder with its trailing separator.
-std::string ProgramFolder(Platform& platform) {
-  const std::string program = platform.ProgramPath();
-  return program.substr(0, program.size() - LastPathComponent(program).size());
-}
-
-}  // namespace
-
 std::string LocateEngine(Platform& platform) {
   const std::string working = WithTrailingSeparator(platform.WorkingFolder());
   const std::string candidates[] = {
-      ProgramFolder(platform) + "vistrane.exe",
+      platform.ProgramFolder() + "vistrane.exe",
       working + "bin\\vistrane.exe",
       working + "vistrane.exe",
   };
@@ -34,7 +24,7 @@ void ShowMissingEngineNotice(FrontEndState& state) {
   state.window->ShowMessage(
       UiText(state, "notice"),
       UiText(state, "msg_engine_missing") +
-          "\r\n\r\nPath: " + ProgramFolder(*state.platform));
+          "\r\n\r\nPath: " + state.platform->ProgramFolder());
 }
 
 void StartGeneration(FrontEndState& state) {

@@ -28,10 +28,7 @@ IniDocument ParseIni(Platform& platform, std::string_view bytes) {
   bool in_section = false;
   std::string_view rest = text;
   while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view()
-                                         : rest.substr(end + 1);
+    std::string_view line = SplitOff(&rest, '\n');
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = TrimBlanks(line);
     if (line.empty() || line.front() == ';') continue;

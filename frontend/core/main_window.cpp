@@ -177,10 +177,7 @@ std::string DisplayPath(std::string_view path) {
 }
 
 std::string DefaultSourceDirectory(FrontEndState& state) {
-  const std::string program = state.platform->ProgramPath();
-  const std::string_view name = LastPathComponent(program);
-  return NormaliseFolder(
-      std::string_view(program).substr(0, program.size() - name.size()));
+  return NormaliseFolder(state.platform->ProgramFolder());
 }
 
 void CopyPreset(FrontEndState& state, Control list, Control field) {

@@ -27,9 +27,7 @@ std::optional<IniDocument> ReadSettingsFile(FrontEndState& state) {
 }  // namespace
 
 std::string SettingsFilePath(Platform& platform) {
-  const std::string program = platform.ProgramPath();
-  const std::string_view name = LastPathComponent(program);
-  return program.substr(0, program.size() - name.size()) + "vistrane-gui.ini";
+  return platform.ProgramFolder() + "vistrane-gui.ini";
 }
 
 void LoadWindowPosition(FrontEndState& state) {

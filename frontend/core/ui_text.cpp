@@ -95,10 +95,7 @@ std::string UiText(const FrontEndState& state, std::string_view key) {
 }
 
 std::string SystemUiLanguage(Platform& platform) {
-  constexpr uint16_t kPrimaryLanguageMask = 0x3FF;
-  constexpr uint16_t kKorean = 0x12;
-  return (platform.UserUiLanguage() & kPrimaryLanguageMask) == kKorean ? "ko"
-                                                                       : "en";
+  return IsKoreanLanguageId(platform.UserUiLanguage()) ? "ko" : "en";
 }
 
 void RelabelControls(FrontEndState& state) {

@@ -5,11 +5,6 @@
 
 namespace {
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-         (c >= 'A' && c <= 'F');
-}
-
 // The byte offset where the last count characters (code points) begin, or
 // npos when text is shorter.
 size_t StartOfLastCharacters(std::string_view text, size_t count) {

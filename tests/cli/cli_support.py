@@ -335,15 +335,33 @@ def extension_of(name):
     return name[dot + 1:]
 
 
-def scan_model(root, extensions, sep):
-    """Walks root in listing order. Returns (folder labels in log order,
-    image relative paths, folder parent links for the order check)."""
+def ntfs_order_key(name):
+    """NTFS's order, which the POSIX engine lists in: ordinal UTF-16 code
+    units of the upper-cased name (simple case mapping, BMP only), ties in
+    byte order, names that are not UTF-8 last."""
+    raw = os.fsencode(name)
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return (1, b"", raw)
+    upper = "".join(
+        c.upper() if ord(c) <= 0xFFFF and len(c.upper()) == 1 else c
+        for c in text)
+    return (0, upper.encode("utf-16-be"), raw)
+
+
+def scan_model(root, extensions, sep, ordered=True):
+    """Walks root in the engine's listing order (ordered), or in the order
+    this system lists it. Returns (folder labels in log order, image relative
+    paths, folder parent links for the order check)."""
     labels, images, parents = [], [], {}
 
     def walk(relative):
         logged = False
         with os.scandir(os.path.join(root, relative.replace(sep, "/"))) as it:
             entries = list(it)
+        if ordered:
+            entries.sort(key=lambda entry: ntfs_order_key(entry.name))
         for entry in entries:
             if entry.is_dir():
                 child = relative + entry.name + sep
@@ -404,7 +422,8 @@ def expected_stats(images):
 def check_run(engine, t, lines, root, extensions, final):
     """The run lines after the settings block, up to and including the
     statistics line, against a walk of root; then the closing lines."""
-    labels, images, parents = scan_model(root, extensions, engine.sep)
+    labels, images, parents = scan_model(root, extensions, engine.sep,
+                                         ordered=not engine.wine)
     head = ["[TS] " + t["Init"], "[TS] " + t["ScanStart"]]
     compare_lines(head, lines[:2])
     folder_prefix = "[TS] " + t["ScanFolder"]

@@ -373,7 +373,8 @@ def test_folder_with_space(engine, box):
 
 @native_only
 def test_folder_links(engine, box):
-    """Folder links are followed, a link back up ends."""
+    """Folder links are followed, a link back up ends, and a folder reached
+    through a second link is not scanned again."""
     root = os.path.join(box.work, "linked")
     os.makedirs(os.path.join(root, "a", "b"))
     for name in ("r.png", "a/b/x.png"):
@@ -386,11 +387,9 @@ def test_folder_links(engine, box):
     lines = mask(decode_lines(engine, out))
     prefix = "[TS] " + EN["ScanFolder"]
     labels = [l[len(prefix):] for l in lines if l.startswith(prefix)]
-    check({"(root)", "a/b/", "alias/b/"} <= set(labels),
-          f"folders scanned: {labels}")
-    check(len(labels) == len(set(labels)), f"a folder twice: {labels}")
+    check(labels == ["a/b/", "(root)"], f"folders scanned: {labels}")
     count = [l for l in lines if l.startswith("[TS] " + EN["ScanComplete"])]
-    check(count and 3 <= int(count[0].rsplit(" ", 1)[1]) <= 50,
+    check(count and int(count[0].rsplit(" ", 1)[1]) == 2,
           f"scan count: {count}")
 
 

@@ -103,8 +103,8 @@ std::string Filled(const char* text) {
 TEST(BuiltInResources, HoldEveryKeyWithBothTexts) {
   ASSERT_EQ(std::size(kKeyTable), static_cast<size_t>(kMessageCount));
   MessageCatalogue en, ko;
-  LoadCatalogue(&en, "en", true);
-  LoadCatalogue(&ko, "ko", true);
+  LoadCatalogue(&en, "en", CatalogueReload::kAlways);
+  LoadCatalogue(&ko, "ko", CatalogueReload::kAlways);
   EXPECT_EQ(en.language, "en");
   EXPECT_EQ(ko.language, "ko");
   for (int i = 0; i < kMessageCount; ++i) {
@@ -184,17 +184,17 @@ TEST(ParseLanguageResource, AppliesTheEntryRules) {
 
 TEST(LoadCatalogue, SkipsOnlyARepeatWithoutForce) {
   MessageCatalogue c;
-  LoadCatalogue(&c, "ko", false);
+  LoadCatalogue(&c, "ko", CatalogueReload::kUnlessLoaded);
   EXPECT_EQ(c.language, "ko");
-  LoadCatalogue(&c, "en", false);
+  LoadCatalogue(&c, "en", CatalogueReload::kUnlessLoaded);
   EXPECT_EQ(c[Msg::Init], "Initializing program.");
   c.texts[static_cast<int>(Msg::Init)] = "changed";
-  LoadCatalogue(&c, "en", false);
+  LoadCatalogue(&c, "en", CatalogueReload::kUnlessLoaded);
   EXPECT_EQ(c[Msg::Init], "changed");
-  LoadCatalogue(&c, "en", true);
+  LoadCatalogue(&c, "en", CatalogueReload::kAlways);
   EXPECT_EQ(c[Msg::Init], "Initializing program.");
   for (const char* other : {"", "fr", "KO", "auto"}) {
-    LoadCatalogue(&c, other, true);
+    LoadCatalogue(&c, other, CatalogueReload::kAlways);
     EXPECT_EQ(c.language, "en") << other;
   }
 }

@@ -45,10 +45,13 @@ TEST(PrintBanner, ShowsProductBuildAndLanguage) {
             (Strings{"Vistrane v0.145", "Convert image folder to HTML gallery",
                      std::string("Build: 2024-05-01  ") + VISTRANE_CONTACT, "",
                      "Detected Language: en", ""}));
-  EXPECT_EQ(f.platform.colours, (std::vector<int>{11, 15, 7}));
+  EXPECT_EQ(f.platform.colours,
+            (std::vector<ConsoleColour>{ConsoleColour::kLightCyan,
+                                        ConsoleColour::kBrightWhite,
+                                        ConsoleColour::kNormal}));
 
   EngineFixture k;
-  LoadCatalogue(&k.engine.catalogue, "ko", true);
+  LoadCatalogue(&k.engine.catalogue, "ko", CatalogueReload::kAlways);
   PrintBanner(k.engine);
   EXPECT_EQ(k.ConsoleLines()[4], "선택된 언어: ko");
 }
@@ -111,7 +114,7 @@ TEST(PrintHelp, PrintsTheWholeHelpInTheCatalogueLanguage) {
   EXPECT_EQ(Strings(lines.begin() + 6, lines.end()), expected_tail);
 
   EngineFixture k;
-  LoadCatalogue(&k.engine.catalogue, "ko", true);
+  LoadCatalogue(&k.engine.catalogue, "ko", CatalogueReload::kAlways);
   PrintHelp(k.engine);
   Strings korean = k.ConsoleLines();
   EXPECT_EQ(korean[6], "사용법: vistrane [옵션]");

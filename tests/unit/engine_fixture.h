@@ -16,14 +16,14 @@ struct EngineFixture {
   EngineFixture() {
     engine.platform = &platform;
     ApplyDefaultOptions(engine);
-    LoadCatalogue(&engine.catalogue, "en", true);
+    LoadCatalogue(&engine.catalogue, "en", CatalogueReload::kAlways);
   }
 
   // The console split into lines with the "[date time] " stamp masked.
   std::vector<std::string> ConsoleLines() const {
     std::vector<std::string> lines;
     std::string rest = platform.console;
-    std::string end(const_cast<FakePlatform&>(platform).LineEnd());
+    std::string end(platform.LineEnd());
     size_t pos;
     while ((pos = rest.find(end)) != std::string::npos) {
       std::string line = rest.substr(0, pos);

@@ -24,6 +24,7 @@ class FakePlatform : public Platform {
   uint32_t os_major = 10, os_minor = 0;
   LocalTime now{2024, 5, 1, 14, 3, 9};
   bool fail_writes = false;  // every OutputFile write fails (disk full)
+  bool terminal = false;     // the console is a terminal that obeys controls
 
   // Folder path -> entries in listing order. A folder that is listed but
   // missing from the map cannot be opened.
@@ -34,51 +35,58 @@ class FakePlatform : public Platform {
   std::map<std::string, std::vector<Entry>, std::less<>> folders;
   std::map<std::string, FolderIdentity, std::less<>> identities;
   std::map<std::string, std::string, std::less<>> files;
+  // Folder links: a path that starts with a key is read as if it started
+  // with the value ("/p/r" -> "/p/l" makes "/p/r/x" list "/p/l/x").
+  std::map<std::string, std::string, std::less<>> links;
 
   // --- what a test reads ---
   std::string console;
-  std::vector<int> colours;
+  std::vector<ConsoleColour> colours;
   int flushes = 0;
+  int listings = 0;  // ListFolder calls
 
   // Adds a folder path (creating its parents' entries is the test's job).
   void AddFolder(const std::string& path, std::vector<Entry> entries) {
     folders[path] = std::move(entries);
   }
 
-  std::vector<std::string> Arguments() override { return arguments; }
-  std::string ProgramPath() override { return program_path; }
-  std::string WorkingFolder() override { return working_folder; }
-  char Separator() override { return separator; }
-  uint16_t UserUiLanguage() override { return ui_language; }
-  bool OsVersion(uint32_t* major, uint32_t* minor) override {
+  std::vector<std::string> Arguments() const override { return arguments; }
+  std::string ProgramPath() const override { return program_path; }
+  std::string WorkingFolder() const override { return working_folder; }
+  char Separator() const override { return separator; }
+  uint16_t UserUiLanguage() const override { return ui_language; }
+  bool OsVersion(uint32_t* major, uint32_t* minor) const override {
     if (!version_known) return false;
     *major = os_major;
     *minor = os_minor;
     return true;
   }
-  LocalTime Now() override { return now; }
+  LocalTime Now() const override { return now; }
   void ConsoleWrite(std::string_view text) override { console.append(text); }
   void ConsoleFlush() override { ++flushes; }
-  void ConsoleSetColour(int attribute) override {
-    colours.push_back(attribute);
+  void ConsoleSetColour(ConsoleColour colour) override {
+    colours.push_back(colour);
   }
-  std::string_view LineEnd() override {
+  bool ConsoleActsOnControls() const override { return terminal; }
+  std::string_view LineEnd() const override {
     return separator == '\\' ? "\r\n" : "\n";
   }
 
   bool ListFolder(std::string_view path, FolderListing* out) override {
     out->Clear();
-    auto it = folders.find(StripSeparator(path));
+    ++listings;
+    const std::string target = FollowLinks(StripSeparator(path));
+    auto it = folders.find(target);
     if (it == folders.end()) return false;
     for (const Entry& e : it->second) out->Add(e.name, e.is_folder);
-    auto id = identities.find(StripSeparator(path));
+    auto id = identities.find(target);
     if (id != identities.end()) out->identity = id->second;
     return true;
   }
-  bool FolderExists(std::string_view path) override {
+  bool FolderExists(std::string_view path) const override {
     return folders.count(StripSeparator(path)) > 0;
   }
-  bool FileExists(std::string_view path) override {
+  bool FileExists(std::string_view path) const override {
     return files.count(std::string(path)) > 0;
   }
   bool ReadFile(std::string_view path, std::string* bytes) override {
@@ -120,19 +128,34 @@ class FakePlatform : public Platform {
     }
     return std::make_unique<FakeOutputFile>(this, p);
   }
-  std::string AnsiToUtf8(std::string_view bytes) override {
+  std::string AnsiToUtf8(std::string_view bytes) const override {
     return std::string(bytes);
   }
   // The real tables are the system's; ASCII plus Hangul-free text is all
   // the unit tests need to tell upper from lower.
-  std::string LowerCase(std::string_view text) override {
+  std::string LowerCase(std::string_view text) const override {
     return AsciiLower(text);
   }
-  std::string UpperCase(std::string_view text) override {
+  std::string UpperCase(std::string_view text) const override {
     return AsciiUpper(text);
   }
 
  private:
+  std::string FollowLinks(std::string path) const {
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (const auto& [from, to] : links) {
+        if (StartsWith(path, from) &&
+            (path.size() == from.size() || path[from.size()] == '/' ||
+             path[from.size()] == '\\')) {
+          path = to + path.substr(from.size());
+          changed = true;
+        }
+      }
+    }
+    return path;
+  }
+
   static std::string StripSeparator(std::string_view path) {
     std::string p(path);
     if (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();

@@ -10,7 +10,7 @@ namespace {
 // which way the bytes were decoded.
 class AnsiPlatform : public FakePlatform {
  public:
-  std::string AnsiToUtf8(std::string_view bytes) override {
+  std::string AnsiToUtf8(std::string_view bytes) const override {
     return ReplaceAll(bytes, "\xC7\xD1\xB1\xDB", "한글");
   }
 };

@@ -245,7 +245,7 @@ TEST(WriteGalleryPageTest, TableRecordsFollowEachImagesOwnFolder) {
 
 TEST(WriteGalleryPageTest, LanguageCodeGoesIntoTheHtmlElement) {
   PageFixture f;
-  LoadCatalogue(&f.engine.catalogue, "ko", true);
+  LoadCatalogue(&f.engine.catalogue, "ko", CatalogueReload::kAlways);
   const std::string page = f.Write({"a.png"});
   EXPECT_EQ(page.rfind("<!DOCTYPE html><html lang='ko'><head>", 0), 0u);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/unit/engine_fixture.h"
 
 namespace {
@@ -131,17 +133,80 @@ TEST(ScanImages, StopsAtFolderLinkCycles) {
   EXPECT_EQ(r.images, (Strings{"sub/s.png", "a.png"}));
 }
 
-TEST(ScanImages, SameFolderReachedTwiceOffThePathIsScannedTwice) {
-  // Two links to one folder that are not an ancestor are not a cycle.
+TEST(ScanImages, ScansEachFolderOnceWhereTheWalkFirstReachesIt) {
+  // Folder links make a graph of the tree; the identities say which paths
+  // lead to one folder.
+  struct Case {
+    const char* what;
+    std::map<std::string, Entries> folders;
+    std::map<std::string, uint64_t> ids;
+    Strings images;
+  } cases[] = {
+      {"diamond: a and b both link to one folder, listed after a's first",
+       {{"/p", {Dir("a"), Dir("b"), File("r.png")}},
+        {"/p/a", {Dir("d"), File("a.png")}},
+        {"/p/b", {Dir("d"), File("b.png")}},
+        {"/p/a/d", {File("x.png")}},
+        {"/p/b/d", {File("x.png")}}},
+       {{"/p", 1}, {"/p/a", 2}, {"/p/b", 3}, {"/p/a/d", 4}, {"/p/b/d", 4}},
+       {"a/d/x.png", "a/a.png", "b/b.png", "r.png"}},
+      {"a link ahead of the real folder takes the folder's place",
+       {{"/p", {Dir("link"), Dir("real")}},
+        {"/p/link", {File("x.png")}},
+        {"/p/real", {File("x.png")}}},
+       {{"/p", 1}, {"/p/link", 2}, {"/p/real", 2}},
+       {"link/x.png"}},
+      {"cycle: a link back to the top and one to a sibling",
+       {{"/p", {Dir("a"), Dir("b"), File("r.png")}},
+        {"/p/a", {Dir("up"), Dir("side"), File("a.png")}},
+        {"/p/a/up", {Dir("a"), Dir("b"), File("r.png")}},
+        {"/p/a/side", {File("b.png")}},
+        {"/p/b", {File("b.png")}}},
+       {{"/p", 1}, {"/p/a", 2}, {"/p/a/up", 1}, {"/p/a/side", 3}, {"/p/b", 3}},
+       {"a/side/b.png", "a/a.png", "r.png"}},
+      {"folders without an identity are always scanned",
+       {{"/p", {Dir("a"), Dir("b")}},
+        {"/p/a", {File("x.png")}},
+        {"/p/b", {File("x.png")}}},
+       {},
+       {"a/x.png", "b/x.png"}},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.engine.options.sourceDir = "/p/";
+    for (const auto& [path, entries] : c.folders) {
+      f.platform.AddFolder(path, entries);
+    }
+    for (const auto& [path, id] : c.ids) {
+      f.platform.identities[path] = {7, id, true};
+    }
+    EXPECT_EQ(Scan(f, "png").images, c.images) << c.what;
+  }
+}
+
+TEST(ScanImages, LinksThatFanOutListEachImageOnce) {
+  // Every level holds two links to the next; walked as a tree, the image at
+  // the bottom would be listed 2^20 times.
   EngineFixture f;
+  f.engine.options.quiet = true;
   f.engine.options.sourceDir = "/p/";
-  f.platform.AddFolder("/p", {Dir("a"), Dir("b")});
-  f.platform.AddFolder("/p/a", {File("x.png")});
-  f.platform.AddFolder("/p/b", {File("x.png")});
-  f.platform.identities["/p/a"] = {1, 20, true};
-  f.platform.identities["/p/b"] = {1, 20, true};
+  const int levels = 20;
+  std::string path = "/p";
+  for (int level = 0; level < levels; ++level) {
+    f.platform.AddFolder(path, {Dir("l"), Dir("r")});
+    f.platform.identities[path] = {7, static_cast<uint64_t>(level), true};
+    f.platform.links[path + "/r"] = path + "/l";
+    path += "/l";
+  }
+  f.platform.AddFolder(path, {File("bottom.png")});
+  f.platform.identities[path] = {7, static_cast<uint64_t>(levels), true};
+
   ScanResult r = Scan(f, "png");
-  EXPECT_EQ(r.images, (Strings{"a/x.png", "b/x.png"}));
+  std::string expected;
+  for (int level = 0; level < levels; ++level) expected += "l/";
+  EXPECT_EQ(r.images, (Strings{expected + "bottom.png"}));
+  // Each level is listed through both of its links, never deeper.
+  EXPECT_LE(f.platform.listings, 2 * levels + 1);
 }
 
 TEST(ScanImages, WalksVeryDeepTrees) {

@@ -182,7 +182,7 @@ TEST(ParseLanguageResource, AppliesTheEntryRules) {
   EXPECT_EQ(d[Msg::GenStart], "a=b");
 }
 
-TEST(LoadCatalogue, SkipsOnlyARepeatWithoutForce) {
+TEST(LoadCatalogue, SkipsOnlyARepeatWhenAskedTo) {
   MessageCatalogue c;
   LoadCatalogue(&c, "ko", CatalogueReload::kUnlessLoaded);
   EXPECT_EQ(c.language, "ko");

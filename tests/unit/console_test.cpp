@@ -131,3 +131,32 @@ TEST(PrintVersion, IsTheBareVersion) {
   PrintVersion(f.engine);
   EXPECT_EQ(f.platform.console, "0.145");
 }
+
+TEST(PrintLine, ShowsControlsInNamesOnlyWhenTheConsoleWouldObeyThem) {
+  const std::string hostile = "/p/\x1b]0;owned\x07\x1b[2J/";
+  const std::string replacement = "\xEF\xBF\xBD";
+  for (bool terminal : {true, false}) {
+    EngineFixture f;
+    f.platform.terminal = terminal;
+    f.engine.options.sourceDir = hostile;
+    PrintSettings(f.engine);
+    LogLine(f.engine, f.engine.Text(Msg::ScanFolder) +
+                          "\x9b"
+                          "2J/");
+    Strings lines = f.ConsoleLines();
+    ASSERT_GE(lines.size(), 2u);
+    if (terminal) {
+      EXPECT_EQ(lines[1], "  --src: /p/" + replacement + "]0;owned" +
+                              replacement + replacement + "[2J/");
+      EXPECT_EQ(lines.back(), "[T] Scanning: " + replacement + "2J/");
+      // The line ends are the console's own and stay.
+      EXPECT_EQ(f.platform.console.find('\x1b'), std::string::npos);
+    } else {
+      // Redirected output keeps the name's bytes.
+      EXPECT_EQ(lines[1], "  --src: " + hostile);
+      EXPECT_EQ(lines.back(),
+                "[T] Scanning: \x9b"
+                "2J/");
+    }
+  }
+}

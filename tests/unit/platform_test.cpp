@@ -6,7 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+
+#include "platform/name_order.h"
+#include "platform/user_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -134,3 +138,163 @@ TEST(PlatformCaseMapping, IsUnicodeNotAsciiOnly) {
   EXPECT_EQ(platform->LowerCase("ΣΑΣ"), "σασ");
   EXPECT_EQ(platform->LowerCase("한글 KO"), "한글 ko");
 }
+
+namespace {
+
+std::vector<std::string> Names(const FolderListing& listing) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    names.emplace_back(listing.Name(i));
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(SortInNtfsOrder, OrdersByUpperCasedUtf16CodeUnits) {
+  // A small stand-in for the system's table: ASCII plus two letters whose
+  // upper case lies outside Latin-1 or outside ASCII.
+  std::vector<char16_t> table(0x10000);
+  for (uint32_t unit = 0; unit < table.size(); ++unit) {
+    table[unit] = static_cast<char16_t>(unit);
+  }
+  for (char16_t c = 'a'; c <= 'z'; ++c) table[c] = c - 'a' + 'A';
+  table[0xE9] = 0xC9;   // é -> É
+  table[0xFF] = 0x178;  // ÿ -> Ÿ
+  int fetches = 0;
+  auto upcase = [&] {
+    ++fetches;
+    return table.data();
+  };
+
+  FolderListing listing;
+  for (const char* name :
+       {"img10.png",
+        "\xFF"
+        "bad.png",
+        "IMG2.png", "\xEE\x80\x80.png", "img2.png", "\xF0\x9F\x98\x80.png",
+        "Img1.png", "\xC3\xBF.png", "_x.png",
+        "\xC3\xA9"
+        "clair.png",
+        "Zebra.png", "\xED\x95\x9C.png", "a.png", "B.png",
+        "\xFE"
+        "bad.png"}) {
+    listing.Add(name, false);
+  }
+  listing.entries[2].is_folder = true;  // kinds travel with their names
+  SortInNtfsOrder(&listing, upcase);
+  EXPECT_EQ(Names(listing),
+            (std::vector<std::string>{
+                "a.png", "B.png", "Img1.png", "img10.png", "IMG2.png",
+                "img2.png",  // equal in upper case: byte order
+                "Zebra.png", "_x.png",
+                "\xC3\xA9"
+                "clair.png",             // U+00C9
+                "\xC3\xBF.png",          // U+0178
+                "\xED\x95\x9C.png",      // U+D55C, Hangul
+                "\xF0\x9F\x98\x80.png",  // surrogates D83D DE00
+                "\xEE\x80\x80.png",      // U+E000, above the surrogates
+                "\xFE"
+                "bad.png",
+                "\xFF"
+                "bad.png"}));  // not UTF-8: last
+  EXPECT_TRUE(listing.entries[4].is_folder);
+  EXPECT_EQ(fetches, 1);
+
+  FolderListing ascii;
+  for (const char* name : {"b", "A", "a"}) ascii.Add(name, false);
+  SortInNtfsOrder(&ascii, upcase);
+  EXPECT_EQ(Names(ascii), (std::vector<std::string>{"A", "a", "b"}));
+  EXPECT_EQ(fetches, 1);  // ASCII names need no table
+}
+
+TEST(MessagesLanguage, FollowsTheGnuOrder) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    Env env;
+    const char* language;
+  } cases[] = {
+      {{}, ""},
+      {{{"LANG", "ko_KR.UTF-8"}}, "ko"},
+      {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "ko_KR"}}, "ko"},
+      {{{"LC_MESSAGES", "en_GB"}, {"LC_ALL", "ko_KR.UTF-8"}}, "ko"},
+      {{{"LC_ALL", "en_US"}, {"LANGUAGE", "ko:en"}}, "ko"},
+      {{{"LANG", "ko_KR"}, {"LANGUAGE", "en_GB:ko"}}, "en"},
+      {{{"LANG", "ko_KR"}, {"LANGUAGE", ":fr"}}, "fr"},  // empty entry
+      {{{"LANG", "ko_KR"}, {"LANGUAGE", ""}}, "ko"},     // empty: skipped
+      {{{"LANG", "ko_KR"}, {"LC_ALL", ""}}, "ko"},
+      {{{"LANG", "C.UTF-8"}}, "C"},
+      {{{"LANG", "ko@euro"}}, "ko"},
+  };
+  for (const Case& c : cases) {
+    auto lookup = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    std::string shown;
+    for (const auto& [k, v] : c.env) shown += k + "=" + v + " ";
+    EXPECT_EQ(MessagesLanguage(lookup), c.language) << shown;
+  }
+}
+
+TEST(WantsColour, OnlyOnATerminalTheUserDidNotMute) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    bool terminal;
+    Env env;
+    bool colour;
+  } cases[] = {
+      {true, {}, true},
+      {true, {{"TERM", "xterm-256color"}}, true},
+      {false, {{"TERM", "xterm-256color"}}, false},
+      {true, {{"NO_COLOR", "1"}}, false},
+      {true, {{"NO_COLOR", ""}}, false},  // any value, even empty
+      {true, {{"TERM", "dumb"}}, false},
+      {true, {{"TERM", ""}}, true},
+  };
+  for (const Case& c : cases) {
+    auto lookup = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(WantsColour(c.terminal, lookup), c.colour)
+        << c.terminal << " " << c.env.size();
+  }
+}
+
+#ifndef _WIN32
+TEST_F(PlatformTest, PosixListsInTheOrderNtfsGives) {
+  const char* names[] = {"img10.png",
+                         "IMG2.png",
+                         "img2.png",
+                         "Img1.png",
+                         "\xC3\xA9"
+                         "clair.png",
+                         "Zebra.png",
+                         "\xC3\xBF.png",
+                         "\xED\x95\x9C\xEA\xB8\x80.png",
+                         "\xC3\x9F.png",
+                         "\xFF"
+                         "bad.png"};
+  fs::remove_all(root_ / "sub");
+  fs::remove(root_ / "a.png");
+  for (const char* name : names) {
+    std::ofstream(root_ / fs::path(std::string(name))) << "x";
+  }
+  fs::create_directories(root_ / "Sub");
+  FolderListing listing;
+  ASSERT_TRUE(platform_->ListFolder(Path(""), &listing));
+  EXPECT_EQ(
+      Names(listing),
+      (std::vector<std::string>{
+          "Img1.png", "img10.png", "IMG2.png", "img2.png", "Sub", "Zebra.png",
+          "\xC3\xA9"
+          "clair.png",
+          "\xC3\x9F.png",  // ß has no single upper case: stays U+00DF
+          "\xC3\xBF.png",  // ÿ -> U+0178
+          "\xED\x95\x9C\xEA\xB8\x80.png",
+          "\xFF"
+          "bad.png"}));
+  EXPECT_TRUE(listing.entries[4].is_folder);
+}
+#endif

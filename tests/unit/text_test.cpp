@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 TEST(ReadInteger, FollowsTheSharedNumberRule) {
   struct Case {
@@ -54,4 +56,54 @@ TEST(Utf8, RoundTripsAndReplacesBrokenBytes) {
   EXPECT_EQ(DecodeUtf8("\x80"), std::u32string(1, U'\uFFFD'));
   EXPECT_EQ(DecodeUtf8("\xED\x95"), std::u32string(1, U'\uFFFD'));
   EXPECT_EQ(DecodeUtf8("\xC0\xAF"), std::u32string(2, U'\uFFFD'));
+}
+
+TEST(SplitOff, TakesOnePieceAtATime) {
+  struct Case {
+    const char* text;
+    char separator;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"png, jpg", ',', {"png", " jpg"}},
+      {"a,,b", ',', {"a", "", "b"}},
+      {"a,", ',', {"a"}},  // nothing after the last separator
+      {",a", ',', {"", "a"}},
+      {"", ',', {}},
+      {"one line", '\n', {"one line"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> pieces;
+    std::string_view rest = c.text;
+    while (!rest.empty()) pieces.emplace_back(SplitOff(&rest, c.separator));
+    EXPECT_EQ(pieces, c.pieces) << c.text;
+  }
+}
+
+TEST(TerminalSafeText, ReplacesWhatATerminalWouldObey) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain name 사진 é", "plain name 사진 é"},
+      {"\x1b]0;title\x07", "\xEF\xBF\xBD]0;title\xEF\xBF\xBD"},  // OSC title
+      {"\x1b[2J", "\xEF\xBF\xBD[2J"},                            // clear
+      {"tab\tcr\rlf\n",
+       "tab\xEF\xBF\xBD"
+       "cr\xEF\xBF\xBDlf\xEF\xBF\xBD"},
+      {std::string("nul\0", 4), "nul\xEF\xBF\xBD"},
+      {"del\x7f", "del\xEF\xBF\xBD"},
+      {"\xC2\x9B"
+       "31m",
+       "\xEF\xBF\xBD"
+       "31m"},                           // C1 CSI as UTF-8
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},  // U+00A0 is not a control
+      {"\x9B"
+       "31m",
+       "\xEF\xBF\xBD"
+       "31m"},  // a raw 8-bit CSI byte
+      {"bad\xFF\xC3", "bad\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerminalSafeText(c.text), c.shown) << c.text;
+  }
 }

@@ -14,6 +14,7 @@ command -v npm >/dev/null || packages+=(npm)
 if [ "$mode" = test ]; then
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
+  packages+=(hyperfine)  # bench/run_engine_bench.sh
 fi
 
 missing=()

@@ -203,10 +203,6 @@ std::string_view SplitOff(std::string_view* rest, char separator) {
   return piece;
 }
 
-bool IsFolderSeparator(char c, char separator) {
-  return c == separator || (separator == '\\' && c == '/');
-}
-
 // --- names on a terminal ---
 
 std::string TerminalSafeText(std::string_view text) {

@@ -51,8 +51,10 @@ std::string_view SplitOff(std::string_view* rest, char separator);
 
 // Whether c separates folders in a path of a build whose separator is
 // `separator`: on Windows "/" does too, on POSIX "\\" is an ordinary
-// character of a name.
-bool IsFolderSeparator(char c, char separator);
+// character of a name. Inline: the page writer asks it of every byte.
+inline bool IsFolderSeparator(char c, char separator) {
+  return c == separator || (separator == '\\' && c == '/');
+}
 
 // --- names on a terminal ---
 

@@ -1,7 +1,6 @@
 #include "platform/name_order.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,17 +9,54 @@
 
 namespace {
 
-constexpr uint32_t kNotUtf8 = UINT32_MAX;
-
-struct SortKeys {
-  std::u16string units;           // every key, packed
-  std::vector<uint32_t> offsets;  // per entry; kNotUtf8 when it has no key
-  std::vector<uint32_t> lengths;
-
-  std::u16string_view Key(size_t i) const {
-    return std::u16string_view(units).substr(offsets[i], lengths[i]);
-  }
+// One entry as the sort sees it. Most comparisons end at the prefix (the
+// first key units packed big-endian), so the keys themselves are touched
+// only for names that share their start.
+struct SortItem {
+  uint64_t prefix;
+  uint32_t offset;  // of the key in the packed key buffer
+  uint32_t length;
+  uint32_t index;  // of the entry in the listing
+  bool not_utf8;
 };
+
+template <typename Unit>
+uint64_t PrefixOf(std::basic_string_view<Unit> key) {
+  constexpr size_t kUnits = sizeof(uint64_t) / sizeof(Unit);
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < kUnits; ++i) {
+    // Names hold no NUL, so padding with zero keeps shorter keys first.
+    const uint64_t unit = i < key.size() ? static_cast<uint64_t>(key[i]) : 0;
+    prefix = (prefix << (8 * sizeof(Unit))) | unit;
+  }
+  return prefix;
+}
+
+// Sorts by the keys (ordinal code units), then by the names' bytes; names
+// without a key last.
+template <typename Unit>
+void SortByKeys(FolderListing* listing, const std::basic_string<Unit>& keys,
+                std::vector<SortItem>* items) {
+  const std::basic_string_view<Unit> all(keys);
+  for (SortItem& item : *items) {
+    item.prefix = PrefixOf(all.substr(item.offset, item.length));
+  }
+  std::sort(items->begin(), items->end(),
+            [&](const SortItem& a, const SortItem& b) {
+              if (a.not_utf8 != b.not_utf8) return b.not_utf8;
+              if (a.prefix != b.prefix) return a.prefix < b.prefix;
+              const int by_key = all.substr(a.offset, a.length)
+                                     .compare(all.substr(b.offset, b.length));
+              if (by_key != 0) return by_key < 0;
+              return listing->Name(a.index) < listing->Name(b.index);
+            });
+  std::vector<FolderListing::Entry> sorted;
+  sorted.reserve(items->size());
+  for (const SortItem& item : *items) {
+    sorted.push_back(listing->entries[item.index]);
+  }
+  listing->entries.swap(sorted);
+}
 
 // Appends the upper-cased UTF-16 form of name; false when it is not UTF-8.
 bool AppendKey(std::string_view name, const UpcaseTableSource& upcase,
@@ -53,38 +89,31 @@ bool AppendKey(std::string_view name, const UpcaseTableSource& upcase,
 void SortInNtfsOrder(FolderListing* listing, const UpcaseTableSource& upcase) {
   const size_t count = listing->entries.size();
   if (count < 2) return;
-  SortKeys keys;
-  keys.units.reserve(listing->names.size());
-  keys.offsets.resize(count);
-  keys.lengths.resize(count);
-  const char16_t* table = nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t start = keys.units.size();
-    if (AppendKey(listing->Name(i), upcase, &table, &keys.units)) {
-      keys.offsets[i] = static_cast<uint32_t>(start);
-      keys.lengths[i] = static_cast<uint32_t>(keys.units.size() - start);
-    } else {
-      keys.units.resize(start);
-      keys.offsets[i] = kNotUtf8;
-      keys.lengths[i] = 0;
+  std::vector<SortItem> items(count);
+
+  // Most folders hold only ASCII names. Their UTF-16 units are their bytes,
+  // so the upper-cased names buffer is the key buffer, entry for entry.
+  if (IsAscii(listing->names)) {
+    const std::string keys = AsciiUpper(listing->names);
+    for (size_t i = 0; i < count; ++i) {
+      const FolderListing::Entry& entry = listing->entries[i];
+      items[i] = {0, entry.offset, entry.length, static_cast<uint32_t>(i),
+                  false};
     }
+    SortByKeys(listing, keys, &items);
+    return;
   }
 
-  std::vector<uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const bool a_text = keys.offsets[a] != kNotUtf8;
-    const bool b_text = keys.offsets[b] != kNotUtf8;
-    if (a_text != b_text) return a_text;
-    if (a_text) {
-      const int by_key = keys.Key(a).compare(keys.Key(b));
-      if (by_key != 0) return by_key < 0;
-    }
-    return listing->Name(a) < listing->Name(b);
-  });
-
-  std::vector<FolderListing::Entry> sorted;
-  sorted.reserve(count);
-  for (uint32_t i : order) sorted.push_back(listing->entries[i]);
-  listing->entries.swap(sorted);
+  std::u16string keys;
+  keys.reserve(listing->names.size());
+  const char16_t* table = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t start = keys.size();
+    const bool utf8 = AppendKey(listing->Name(i), upcase, &table, &keys);
+    if (!utf8) keys.resize(start);
+    items[i] = {0, static_cast<uint32_t>(start),
+                static_cast<uint32_t>(keys.size() - start),
+                static_cast<uint32_t>(i), !utf8};
+  }
+  SortByKeys(listing, keys, &items);
 }

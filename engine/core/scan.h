@@ -19,7 +19,8 @@ std::string_view ExtensionOf(std::string_view name);
 
 // Walks engine.options.sourceDir + relative_folder and appends every image
 // to engine.images, logging one "Scanning: " line per folder that holds
-// images directly. False when the top folder cannot be listed.
+// images directly. A folder reached again through a link (same identity) is
+// not scanned again. False when the top folder cannot be listed.
 bool ScanImages(EngineState& engine, std::string_view relative_folder);
 
 // "png: 12, jpg: 3 (Total:  15)" in order of first appearance.

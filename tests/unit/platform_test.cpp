@@ -101,7 +101,7 @@ TEST_F(PlatformTest, OutputFileReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(FilesIn(root_),
             (std::vector<std::string>{"a.png", "page.html", "sub"}));
 
-  EXPECT_EQ(platform_->CreateOutputFile(Path("missing/x.html")), nullptr);
+  EXPECT_TRUE(platform_->CreateOutputFile(Path("missing/x.html"))->Failed());
 }
 
 TEST_F(PlatformTest, ReadsFilesAndTellsFilesFromFolders) {

@@ -121,14 +121,35 @@ class EndingSignalsHeld {
   sigset_t previous_;
 };
 
+// True when no process of that id runs; a reused id keeps a file alive,
+// which errs on the side of keeping it.
+bool ProcessIsGone(uint64_t process_id) {
+  if (process_id == 0 || process_id > static_cast<uint64_t>(INT_MAX)) {
+    return false;
+  }
+  return ::kill(static_cast<pid_t>(process_id), 0) != 0 && errno == ESRCH;
+}
+
 // Removes the temporary files that killed runs on this target left. A
 // writer holds a lock on its temporary file until it ends, however it ends,
-// so a file whose lock can be taken has no writer any more.
-void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
+// so a file whose lock can be taken has no writer any more. Older builds
+// took no lock; their files go once their process is gone.
+void RemoveLeftovers(const std::string& folder, const std::string& prefix,
+                     const std::string& target_name) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   const int dir_fd = ::dirfd(dir);
   while (struct dirent* entry = ::readdir(dir)) {
+    uint64_t process_id = 0;
+    if (IsOlderTemporaryName(target_name, entry->d_name, &process_id)) {
+      struct stat named;
+      if (ProcessIsGone(process_id) &&
+          ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(named.st_mode)) {
+        ::unlinkat(dir_fd, entry->d_name, 0);
+      }
+      continue;
+    }
     if (!IsTemporaryName(prefix, entry->d_name)) continue;
     UniqueFd file;
     file.Reset(::openat(dir_fd, entry->d_name,
@@ -227,9 +248,10 @@ class PosixOutputFile : public OutputFile {
     const size_t cut = target.rfind('/');
     const std::string base =
         cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
-    const std::string prefix = TemporaryNamePrefix(
-        cut == std::string::npos ? target : target.substr(cut + 1));
-    RemoveLeftovers(base.empty() ? "." : base, prefix);
+    const std::string name =
+        cut == std::string::npos ? target : target.substr(cut + 1);
+    const std::string prefix = TemporaryNamePrefix(name);
+    RemoveLeftovers(base.empty() ? "." : base, prefix, name);
     InstallEndingHandlers();
 
     static uint64_t serial = 0;

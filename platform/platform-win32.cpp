@@ -78,17 +78,25 @@ bool SetRemovedOnClose(HANDLE file, bool removed) {
                                     sizeof info);
 }
 
-// Removes the temporary files that killed runs on this target left. A live
-// writer shares its file with no one, so deleting its file fails.
-void RemoveLeftovers(const std::wstring& folder, const std::string& prefix) {
+// Removes the temporary files that killed runs on this target left, in
+// this build's form and in the longer one of older builds. A live writer
+// shares its file with no one, so deleting its file fails.
+void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
+                     const std::wstring& lower_name) {
+  const std::string target_name = Narrow(lower_name);
   WIN32_FIND_DATAW data;
-  AutoCloseFind find(FindFirstFileExW((folder + Widen(prefix) + L"*").c_str(),
+  AutoCloseFind find(FindFirstFileExW((folder + L"*.tmp").c_str(),
                                       FindExInfoBasic, &data,
                                       FindExSearchNameMatch, nullptr, 0));
   if (!find) return;
   do {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        IsTemporaryName(prefix, Narrow(std::wstring_view(data.cFileName)))) {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    std::wstring lower(data.cFileName);
+    CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+    const std::string name = Narrow(lower);
+    uint64_t process_id = 0;
+    if (IsTemporaryName(prefix, name) ||
+        IsOlderTemporaryName(target_name, name, &process_id)) {
       DeleteFileW((folder + data.cFileName).c_str());
     }
   } while (FindNextFileW(find.Get(), &data));
@@ -177,7 +185,7 @@ class Win32OutputFile : public OutputFile {
     std::wstring name = target.substr(cut + 1);
     CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
     const std::string prefix = TemporaryNamePrefix(Narrow(name));
-    RemoveLeftovers(folder, prefix);
+    RemoveLeftovers(folder, prefix, name);
 
     static uint64_t serial = 0;
     DWORD create_error = 0;

@@ -68,8 +68,13 @@ def interrupt(engine, base, end):
                 time.monotonic() < deadline:
             seen = [n for n in os.listdir(out) if n != "index.html"]
         if seen:
-            end(process, seen[0])
-            rc = process.wait(timeout=120)
+            try:
+                end(process, seen[0])
+                rc = process.wait(timeout=120)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
             with open(page, "rb") as f:
                 check(f.read() == OLD_PAGE, "the previous page was lost")
             return seen[0], rc
@@ -121,11 +126,15 @@ def test_terminated_windows_run_leaves_nothing(engine, big_tree):
     env = dict(os.environ, WINEDEBUG="-all")
 
     def terminate(process, name):
-        # taskkill /F is TerminateProcess: nothing in the engine runs.
+        # taskkill /F is TerminateProcess: nothing in the engine runs. The
+        # engine is held still first, as taskkill takes longer to start
+        # than the rest of the page takes to write.
+        process.send_signal(signal.SIGSTOP)
         pid = TEMPORARY.match(name).group(1)
-        subprocess.run([engine.runner, "taskkill", "/F", "/PID", pid],
-                       env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        done = subprocess.run([engine.runner, "taskkill", "/F", "/PID", pid],
+                              env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=60)
+        check(done.returncode == 0, f"taskkill: exit code {done.returncode}")
 
     # The system removes the file as the process's handles close, whether
     # the process was terminated or its Wine host killed.

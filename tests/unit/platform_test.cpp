@@ -10,7 +10,10 @@
 #include <fstream>
 #include <random>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#define getpid GetCurrentProcessId
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -176,6 +179,20 @@ TEST_F(PlatformTest, NextOutputFileRemovesOnlyLeftoversOfEndedRuns) {
   std::ofstream(FromUtf8(
       Path(TemporaryName(TemporaryNamePrefix("other.html"), 99999, 7))))
       << "another target's";
+  // The longer form older builds left: removed once its writer is gone,
+  // kept while it runs (and, on Windows, holds the file open).
+  const std::string older_gone = Path("index.html.vistrane-2147483647-0.tmp");
+  const std::string older_live =
+      Path("index.html.vistrane-" + std::to_string(getpid()) + "-0.tmp");
+  std::ofstream(FromUtf8(older_gone)) << "partial";
+  std::ofstream(FromUtf8(older_live)) << "partial";
+#ifdef _WIN32
+  // Older builds shared their open temporary file with no one.
+  HANDLE older_writer =
+      CreateFileW(FromUtf8(older_live).wstring().c_str(), GENERIC_WRITE, 0,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(older_writer, INVALID_HANDLE_VALUE);
+#endif
   auto temporaries = [&] {
     size_t n = 0;
     for (const std::string& name : FilesIn(root_)) {
@@ -187,6 +204,8 @@ TEST_F(PlatformTest, NextOutputFileRemovesOnlyLeftoversOfEndedRuns) {
   std::unique_ptr<OutputFile> live = platform_->CreateOutputFile(target);
   ASSERT_FALSE(live->Failed());
   EXPECT_FALSE(fs::exists(FromUtf8(stale)));
+  EXPECT_FALSE(fs::exists(FromUtf8(older_gone)));
+  EXPECT_TRUE(fs::exists(FromUtf8(older_live)));
   EXPECT_EQ(temporaries(), 1u);
   ASSERT_TRUE(live->Write("first"));
 
@@ -198,7 +217,11 @@ TEST_F(PlatformTest, NextOutputFileRemovesOnlyLeftoversOfEndedRuns) {
   ASSERT_TRUE(live->Commit());
   EXPECT_EQ(Read(target), "first");
   EXPECT_EQ(temporaries(), 0u);
-  EXPECT_EQ(FilesIn(root_).size(), 4u);  // a.png, sub, index.html, other's
+  // a.png, sub, index.html, the other target's and the live older one's
+  EXPECT_EQ(FilesIn(root_).size(), 5u);
+#ifdef _WIN32
+  CloseHandle(older_writer);
+#endif
 }
 
 TEST_F(PlatformTest, IdentifiesAFileThroughAnyOfItsNames) {

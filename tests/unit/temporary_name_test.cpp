@@ -43,3 +43,27 @@ TEST(TemporaryName, RecognisesOnlyNamesOfItsOwnTarget) {
     EXPECT_EQ(IsTemporaryName(prefix, c.name), c.ours) << c.name;
   }
 }
+
+TEST(TemporaryName, RecognisesWhatOlderBuildsLeftForTheSameTarget) {
+  struct Case {
+    const char* name;
+    bool older;
+    uint64_t process_id;
+  } cases[] = {
+      {"index.html.vistrane-4242-0.tmp", true, 4242},
+      {"index.html.vistrane-1-17.tmp", true, 1},
+      {"index.htm.vistrane-4242-0.tmp", false, 0},
+      {"index.html.vistrane-4242.tmp", false, 0},
+      {"index.html.vistrane-4242-0.tmp.x", false, 0},
+      {"index.html.other-4242-0.tmp", false, 0},
+      {"index.html", false, 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t process_id = 0;
+    EXPECT_EQ(IsOlderTemporaryName("index.html", c.name, &process_id), c.older)
+        << c.name;
+    if (c.older) {
+      EXPECT_EQ(process_id, c.process_id) << c.name;
+    }
+  }
+}

@@ -144,3 +144,18 @@ def test_terminated_windows_run_leaves_nothing(engine, big_tree):
         check(os.listdir(out) == ["index.html"],
               f"left after the end: {os.listdir(out)}")
         check_next_run_cleans(engine, big_tree)
+
+
+def test_leftovers_of_older_builds_are_removed(engine, box):
+    """What earlier builds left beside a page goes with the next run on
+    that page, and only on that page."""
+    stale = "index.html.vistrane-2147483647-0.tmp"
+    others = ["other.html.vistrane-2147483647-0.tmp", "index.html.tmp"]
+    for name in [stale] + others:
+        with open(os.path.join(box.tree, name), "wb") as f:
+            f.write(b"partial page")
+    rc, _, _ = engine.run(["-q"], box.tree)
+    check(rc == 0, f"exit code {rc}")
+    left = set(os.listdir(box.tree))
+    check(stale not in left, "the older build's leftover is still there")
+    check(set(others) <= left, f"other files were removed: {left}")

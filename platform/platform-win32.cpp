@@ -153,6 +153,19 @@ class Win32OutputFile : public OutputFile {
       return false;
     }
     committed_ = true;
+    // ReplaceFileW keeps the attributes on Windows; not every
+    // implementation of it does (Wine), so they are checked.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = GetFileAttributesW(target_.c_str());
+    if (replace_ && now != INVALID_FILE_ATTRIBUTES &&
+        (now & kKept) != (old_attributes_ & kKept)) {
+      DWORD kept = ((now & ~kKept) | (old_attributes_ & kKept)) &
+                   ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+      SetFileAttributesW(target_.c_str(),
+                         kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+    }
     return true;
   }
 
@@ -200,6 +213,7 @@ class Win32OutputFile : public OutputFile {
         temporary_ = std::move(temporary);
         target_ = std::move(target);
         replace_ = exists;
+        old_attributes_ = attributes;
         // Where the mark cannot be set, the next run removes the file.
         SetRemovedOnClose(file_.Get(), true);
         return;
@@ -223,6 +237,7 @@ class Win32OutputFile : public OutputFile {
   std::wstring temporary_;  // empty when writing the target in place
   std::wstring target_;
   bool replace_ = false;  // the target existed: ReplaceFileW keeps its settings
+  DWORD old_attributes_ = 0;
   bool committed_ = false;
 };
 

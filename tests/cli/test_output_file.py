@@ -179,3 +179,30 @@ def test_writable_page_in_a_folder_the_user_cannot_write(engine, box):
         check(os.listdir(folder) == ["a.png"], f"files: {os.listdir(folder)}")
     finally:
         os.chmod(folder, 0o755)
+
+
+def test_replaced_page_keeps_windows_attributes(engine, box):
+    """The system attribute set on a page is still set after a run."""
+    if not engine.wine:
+        pytest.skip("Windows build only")
+    env = dict(os.environ, WINEDEBUG="-all")
+    page = os.path.join(box.work, "page.html")
+    put(page, b"old")
+
+    def attributes():
+        done = subprocess.run([engine.runner, "cmd", "/c", "attrib",
+                               "page.html"], cwd=box.work, env=env,
+                              stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60)
+        return done.stdout.decode("utf-8", "replace").split()[0]
+
+    subprocess.run([engine.runner, "cmd", "/c", "attrib", "+s", "page.html"],
+                   cwd=box.work, env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+    before = attributes()
+    check("S" in before, f"attrib +s did not take: {before!r}")
+    rc, _, _ = engine.run(["-q", "-s", "tree", "-o", "page.html"], box.work)
+    check(rc == 0, f"exit code {rc}")
+    read_page(page)
+    check(attributes() == before, f"attributes {attributes()!r}, "
+          f"expected {before!r}")

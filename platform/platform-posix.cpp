@@ -204,6 +204,7 @@ class PosixOutputFile : public OutputFile {
       ::unlink(temporary_.c_str());
       Disarm();
     }
+    lock_.Reset();
   }
 
   bool Write(std::string_view data) override {
@@ -225,6 +226,7 @@ class PosixOutputFile : public OutputFile {
     }
     committed_ = true;
     Disarm();
+    lock_.Reset();
     return true;
   }
 
@@ -272,8 +274,11 @@ class PosixOutputFile : public OutputFile {
         temporary_ = std::move(temporary);
         target_ = std::move(target);
         Arm();
-        // Tells a later run on this target that this writer is alive.
+        // Tells a later run on this target that this writer is alive. The
+        // lock is held through a second descriptor, so it lasts from the
+        // close that reports write errors until the rename.
         ::flock(fd, LOCK_EX | LOCK_NB);
+        lock_.Reset(::dup(fd));
         if (exists) KeepOwnerAndMode(fd, info);
         return;
       }
@@ -305,6 +310,7 @@ class PosixOutputFile : public OutputFile {
   }
 
   UniqueFd fd_;
+  UniqueFd lock_;          // the temporary file's, until it is renamed
   std::string temporary_;  // empty when writing the target in place
   std::string target_;
   bool committed_ = false;

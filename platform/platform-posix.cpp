@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -15,11 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/text.h"
 #include "platform/console_buffer.h"
 #include "platform/name_order.h"
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 #include "platform/user_environment.h"
 
 namespace {
@@ -62,73 +66,271 @@ DIR* OpenFolder(const std::string& path) {
   return dir;
 }
 
-// Writes into a temporary file beside the target and renames it into place.
-// A target that exists and is not a regular file (a device such as
-// /dev/full, a pipe) cannot be replaced that way and is written directly.
+// A file descriptor with an owner that closes it.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { Reset(); }
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The signals that end a run and can be caught. While a temporary file
+// exists under its own name, that name is kept here so the handler can
+// remove it with async-signal-safe calls only.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+char g_temporary_path[PATH_MAX];
+volatile sig_atomic_t g_temporary_armed = 0;
+
+void RemoveTemporaryAndEnd(int signal_number) {
+  if (g_temporary_armed) ::unlink(g_temporary_path);
+  // SA_RESETHAND has put the default action back: end the way the sender
+  // asked, so a parent still sees the signal in the exit status.
+  ::raise(signal_number);
+}
+
+void InstallEndingHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int signal_number : kEndingSignals) {
+    struct sigaction previous;
+    if (::sigaction(signal_number, nullptr, &previous) != 0) continue;
+    // A signal the caller ignores (nohup) or handles itself is left alone.
+    if ((previous.sa_flags & SA_SIGINFO) != 0 ||
+        previous.sa_handler != SIG_DFL) {
+      continue;
+    }
+    struct sigaction action = {};
+    action.sa_handler = RemoveTemporaryAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// Holds the ending signals back while a temporary file's name and its
+// registration for the handler change together.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_;
+};
+
+// True when no process of that id runs; a reused id keeps a file alive,
+// which errs on the side of keeping it.
+bool ProcessIsGone(uint64_t process_id) {
+  if (process_id == 0 || process_id > static_cast<uint64_t>(INT_MAX)) {
+    return false;
+  }
+  return ::kill(static_cast<pid_t>(process_id), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files that killed runs on this target left. A
+// writer holds a lock on its temporary file until it ends, however it ends,
+// so a file whose lock can be taken has no writer any more. Older builds
+// took no lock; their files go once their process is gone.
+void RemoveLeftovers(const std::string& folder, const std::string& prefix,
+                     const std::string& target_name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = ::dirfd(dir);
+  while (struct dirent* entry = ::readdir(dir)) {
+    uint64_t process_id = 0;
+    if (IsOlderTemporaryName(target_name, entry->d_name, &process_id)) {
+      struct stat named;
+      if (ProcessIsGone(process_id) &&
+          ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(named.st_mode)) {
+        ::unlinkat(dir_fd, entry->d_name, 0);
+      }
+      continue;
+    }
+    if (!IsTemporaryName(prefix, entry->d_name)) continue;
+    UniqueFd file;
+    file.Reset(::openat(dir_fd, entry->d_name,
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held, named;
+    if (file.Valid() && ::fstat(file.Get(), &held) == 0 &&
+        S_ISREG(held.st_mode) && ::flock(file.Get(), LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      ::unlinkat(dir_fd, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+// The replacement takes over what the user set on the page it replaces.
+// The owner can be kept only where the process may set it (root, or a
+// group it belongs to); the mode always.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Owned by the writer from now on, as any replaced file would be.
+  }
+  ::fchmod(fd, old.st_mode & 07777);
+}
+
+// 0 when the process may replace the page, else why not.
+int ReadOnlyCause(const std::string& path, const struct stat& info) {
+  // No write bit at all is the user marking the page read-only, which
+  // holds even for root, as the read-only attribute does on Windows.
+  if ((info.st_mode & 0222) == 0) return EACCES;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+// Writes into a temporary file beside the target and renames it over the
+// target. A target that is not a regular file (a device such as /dev/full,
+// a pipe), a file with several hard links, and a writable target in a
+// folder where no temporary file can be made are written in place.
 class PosixOutputFile : public OutputFile {
  public:
   static std::unique_ptr<OutputFile> Create(std::string_view path) {
-    std::string target(path);
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0) {
-      if (!S_ISREG(info.st_mode)) {
-        int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        return std::unique_ptr<OutputFile>(new PosixOutputFile(fd, "", ""));
-      }
-      // Replace what a link points at, not the link itself.
-      char resolved[PATH_MAX];
-      if (::realpath(target.c_str(), resolved) != nullptr) target = resolved;
-    }
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temporary = target + ".vistrane-" +
-                              std::to_string(::getpid()) + "-" +
-                              std::to_string(counter++) + ".tmp";
-      int fd = ::open(temporary.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        return std::unique_ptr<OutputFile>(
-            new PosixOutputFile(fd, temporary, target));
-      }
-      if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
+    std::unique_ptr<PosixOutputFile> file(new PosixOutputFile());
+    file->Open(std::string(path));
+    return file;
   }
 
   ~PosixOutputFile() override {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
+    fd_.Reset();
+    if (!temporary_.empty() && !committed_) {
+      EndingSignalsHeld held;
+      ::unlink(temporary_.c_str());
+      Disarm();
+    }
+    lock_.Reset();
   }
 
   bool Write(std::string_view data) override {
-    if (!ok_) return false;
-    ok_ = WriteAll(fd_, data.data(), data.size());
-    return ok_;
+    if (Failed() || !fd_.Valid()) return false;
+    if (!WriteAll(fd_.Get(), data.data(), data.size())) Fail(errno);
+    return !Failed();
   }
 
   bool Commit() override {
-    if (fd_ < 0) return false;
-    int fd = fd_;
-    fd_ = -1;
+    if (Failed() || !fd_.Valid()) return false;
     // close() reports delayed write errors on some file systems.
-    if (::close(fd) != 0) ok_ = false;
-    if (!ok_) return false;
+    if (::close(fd_.Release()) != 0) Fail(errno);
+    if (Failed()) return false;
     if (temporary_.empty()) return true;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    EndingSignalsHeld held;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      Fail(errno);
+      return false;
+    }
     committed_ = true;
+    Disarm();
+    lock_.Reset();
     return true;
   }
 
  private:
-  PosixOutputFile(int fd, std::string temporary, std::string target)
-      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  PosixOutputFile() = default;
 
-  int fd_;
-  std::string temporary_;  // empty when writing the target directly
+  void Open(std::string target) {
+    struct stat info;
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) return OpenInPlace(target);
+    if (exists) {
+      // Replace what a link points at, not the link itself.
+      char resolved[PATH_MAX];
+      if (::realpath(target.c_str(), resolved) != nullptr) target = resolved;
+      if (int cause = ReadOnlyCause(target, info); cause != 0) {
+        return Fail(cause);
+      }
+      // Renaming over one of the names would split the file in two.
+      if (info.st_nlink > 1) return OpenInPlace(target);
+    }
+    const size_t cut = target.rfind('/');
+    const std::string base =
+        cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+    const std::string name =
+        cut == std::string::npos ? target : target.substr(cut + 1);
+    const std::string prefix = TemporaryNamePrefix(name);
+    RemoveLeftovers(base.empty() ? "." : base, prefix, name);
+    InstallEndingHandlers();
+
+    static uint64_t serial = 0;
+    int create_error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temporary =
+          base +
+          TemporaryName(prefix, static_cast<uint64_t>(::getpid()), serial++);
+      if (temporary.size() >= sizeof g_temporary_path) {
+        create_error = ENAMETOOLONG;
+        break;
+      }
+      EndingSignalsHeld held;
+      int fd = ::open(temporary.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        fd_.Reset(fd);
+        temporary_ = std::move(temporary);
+        target_ = std::move(target);
+        Arm();
+        // Tells a later run on this target that this writer is alive. The
+        // lock is held through a second descriptor, so it lasts from the
+        // close that reports write errors until the rename.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        lock_.Reset(::dup(fd));
+        if (exists) KeepOwnerAndMode(fd, info);
+        return;
+      }
+      create_error = errno;
+      if (errno != EEXIST) break;
+    }
+    // The target is writable (checked above) though its folder is not.
+    if (exists) return OpenInPlace(target);
+    Fail(create_error);
+  }
+
+  void OpenInPlace(const std::string& target) {
+    fd_.Reset(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd_.Valid()) Fail(errno);
+  }
+
+  // One temporary file at a time is known to the signal handler; the
+  // engine never has more.
+  void Arm() {
+    if (g_temporary_armed) return;
+    std::memcpy(g_temporary_path, temporary_.c_str(), temporary_.size() + 1);
+    g_temporary_armed = 1;
+    armed_ = true;
+  }
+  void Disarm() {
+    if (!armed_) return;
+    g_temporary_armed = 0;
+    armed_ = false;
+  }
+
+  UniqueFd fd_;
+  UniqueFd lock_;          // the temporary file's, until it is renamed
+  std::string temporary_;  // empty when writing the target in place
   std::string target_;
-  bool ok_ = true;
   bool committed_ = false;
+  bool armed_ = false;
 };
 
 class PosixPlatform : public Platform {
@@ -271,6 +473,27 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
     return PosixOutputFile::Create(path);
+  }
+
+  bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
+    std::string file(path);
+    struct stat info;
+    if (::stat(file.c_str(), &info) != 0) return false;
+    out->volume = static_cast<uint64_t>(info.st_dev);
+    out->index = static_cast<uint64_t>(info.st_ino);
+    out->links = static_cast<uint64_t>(info.st_nlink);
+    char resolved[PATH_MAX];
+    if (::realpath(file.c_str(), resolved) != nullptr) file = resolved;
+    out->name = file.substr(file.rfind('/') + 1);
+    return true;
+  }
+
+  std::string DescribeError(int code) const override {
+    return code > 0 ? std::strerror(code) : "unknown error";
+  }
+
+  void ErrorStreamWrite(std::string_view text) override {
+    WriteAll(STDERR_FILENO, text.data(), text.size());
   }
 
   std::string AnsiToUtf8(std::string_view bytes) const override {

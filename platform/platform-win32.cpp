@@ -9,6 +9,9 @@
 #include "common/text.h"
 #include "platform/console_buffer.h"
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
+#include "platform/win32/handle_io.h"
+#include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -27,68 +30,215 @@ std::wstring LongPath(std::string_view path) {
   return L"\\\\?\\" + full;
 }
 
+// True when the system reads the path as a device (NUL, CON, COM1,
+// \\.\pipe\...): such a target is written as it is, never replaced.
+bool IsDevicePath(std::string_view path) {
+  std::wstring wide = Widen(path);
+  if (wide.rfind(L"\\\\.\\", 0) == 0) return true;
+  if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return false;
+  // The system's own rule for reserved names decides, as it differs
+  // between Windows versions ("nul.txt").
+  wchar_t full[64];
+  DWORD n = GetFullPathNameW(wide.c_str(), 64, full, nullptr);
+  return n > 0 && n < 64 &&
+         std::wstring_view(full, n).rfind(L"\\\\.\\", 0) == 0;
+}
+
+// Identity and link count of what a \\?\ path leads to, and its own name.
+bool QueryFileIdentity(const std::wstring& path, FileIdentity* out) {
+  AutoCloseFile file(
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file || !GetFileInformationByHandle(file.Get(), &info)) return false;
+  out->volume = info.dwVolumeSerialNumber;
+  out->index =
+      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  out->links = info.nNumberOfLinks;
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(file.Get(), name.data(),
+                                      static_cast<DWORD>(name.size()), 0);
+  if (n >= name.size()) {
+    name.resize(n);
+    n = GetFinalPathNameByHandleW(file.Get(), name.data(),
+                                  static_cast<DWORD>(name.size()), 0);
+  }
+  name.resize(n < name.size() ? n : 0);
+  if (name.empty()) name = path;
+  out->name = Narrow(std::wstring_view(name).substr(name.rfind(L'\\') + 1));
+  return true;
+}
+
+// Marks an open file to be removed by the system when its last handle
+// closes, or takes the mark back.
+bool SetRemovedOnClose(HANDLE file, bool removed) {
+  FILE_DISPOSITION_INFO info = {};
+  info.DeleteFile = removed ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &info,
+                                    sizeof info);
+}
+
+// Removes the temporary files that killed runs on this target left, in
+// this build's form and in the longer one of older builds. A live writer
+// shares its file with no one, so deleting its file fails.
+void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
+                     const std::wstring& lower_name) {
+  const std::string target_name = Narrow(lower_name);
+  WIN32_FIND_DATAW data;
+  AutoCloseFind find(FindFirstFileExW((folder + L"*.tmp").c_str(),
+                                      FindExInfoBasic, &data,
+                                      FindExSearchNameMatch, nullptr, 0));
+  if (!find) return;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    std::wstring lower(data.cFileName);
+    CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+    const std::string name = Narrow(lower);
+    uint64_t process_id = 0;
+    if (IsTemporaryName(prefix, name) ||
+        IsOlderTemporaryName(target_name, name, &process_id)) {
+      DeleteFileW((folder + data.cFileName).c_str());
+    }
+  } while (FindNextFileW(find.Get(), &data));
+}
+
+// Writes into a temporary file beside the target, which the system removes
+// if the process ends before Commit (TerminateProcess, Ctrl+C, a closed
+// console), then replaces the target with ReplaceFileW, which keeps its
+// attributes and security. Devices, files with several hard links and a
+// writable target in a folder where no temporary file can be made are
+// written in place.
 class Win32OutputFile : public OutputFile {
  public:
   static std::unique_ptr<OutputFile> Create(std::string_view path) {
-    static std::atomic<unsigned> counter{0};
-    std::wstring target = LongPath(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring temporary = target + L".vistrane-" +
-                               std::to_wstring(GetCurrentProcessId()) + L"-" +
-                               std::to_wstring(counter++) + L".tmp";
-      HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) {
-        return std::unique_ptr<OutputFile>(
-            new Win32OutputFile(file, temporary, target));
-      }
-      if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
-    }
-    return nullptr;
+    std::unique_ptr<Win32OutputFile> file(new Win32OutputFile());
+    file->Open(path);
+    return file;
   }
 
   ~Win32OutputFile() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    if (!committed_) DeleteFileW(temporary_.c_str());
+    file_.Reset();
+    if (!temporary_.empty() && !committed_) DeleteFileW(temporary_.c_str());
   }
 
   bool Write(std::string_view data) override {
-    while (ok_ && !data.empty()) {
-      DWORD chunk = static_cast<DWORD>(data.size() > (1u << 30) ? (1u << 30)
-                                                                : data.size());
-      DWORD written = 0;
-      if (!WriteFile(file_, data.data(), chunk, &written, nullptr) ||
-          written == 0) {
-        ok_ = false;
-      }
-      data.remove_prefix(written);
-    }
-    return ok_;
+    if (Failed() || !file_) return false;
+    DWORD error = 0;
+    if (!WriteAllToHandle(file_.Get(), data, &error)) Fail(error);
+    return !Failed();
   }
 
   bool Commit() override {
-    if (file_ == INVALID_HANDLE_VALUE) return false;
-    if (!CloseHandle(file_)) ok_ = false;
-    file_ = INVALID_HANDLE_VALUE;
-    if (!ok_) return false;
-    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING)) {
+    if (Failed() || !file_) return false;
+    if (!temporary_.empty() && !SetRemovedOnClose(file_.Get(), false)) {
+      Fail(GetLastError());
+    }
+    if (!CloseHandle(file_.Release())) Fail(GetLastError());
+    if (Failed()) return false;
+    if (temporary_.empty()) return true;
+    BOOL moved = FALSE;
+    if (replace_) {
+      moved = ReplaceFileW(
+          target_.c_str(), temporary_.c_str(), nullptr,
+          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+          nullptr, nullptr);
+    }
+    // A new target, or one removed while the page was written.
+    if (!replace_ || (!moved && GetLastError() == ERROR_FILE_NOT_FOUND)) {
+      moved = MoveFileExW(temporary_.c_str(), target_.c_str(),
+                          MOVEFILE_REPLACE_EXISTING);
+    }
+    if (!moved) {
+      Fail(GetLastError());
       return false;
     }
     committed_ = true;
+    // ReplaceFileW keeps the attributes on Windows; not every
+    // implementation of it does (Wine), so they are checked.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                            FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = GetFileAttributesW(target_.c_str());
+    if (replace_ && now != INVALID_FILE_ATTRIBUTES &&
+        (now & kKept) != (old_attributes_ & kKept)) {
+      DWORD kept = ((now & ~kKept) | (old_attributes_ & kKept)) &
+                   ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+      SetFileAttributesW(target_.c_str(),
+                         kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+    }
     return true;
   }
 
  private:
-  Win32OutputFile(HANDLE file, std::wstring temporary, std::wstring target)
-      : file_(file),
-        temporary_(std::move(temporary)),
-        target_(std::move(target)) {}
+  Win32OutputFile() = default;
 
-  HANDLE file_;
-  std::wstring temporary_;
+  void Open(std::string_view path) {
+    if (IsDevicePath(path)) {
+      return OpenInPlace(Widen(path), OPEN_EXISTING);
+    }
+    std::wstring target = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists) {
+      // A folder in the way fails here with the system's own code.
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return OpenInPlace(target, OPEN_EXISTING);
+      }
+      if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Fail(ERROR_ACCESS_DENIED);
+      }
+      // Replacing one of the names would split the file in two.
+      FileIdentity identity;
+      if (QueryFileIdentity(target, &identity) && identity.links > 1) {
+        return OpenInPlace(target, TRUNCATE_EXISTING);
+      }
+    }
+    const size_t cut = target.rfind(L'\\');
+    const std::wstring folder = target.substr(0, cut + 1);
+    std::wstring name = target.substr(cut + 1);
+    CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
+    const std::string prefix = TemporaryNamePrefix(Narrow(name));
+    RemoveLeftovers(folder, prefix, name);
+
+    static uint64_t serial = 0;
+    DWORD create_error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::wstring temporary =
+          folder +
+          Widen(TemporaryName(prefix, GetCurrentProcessId(), serial++));
+      file_.Reset(CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+      if (file_) {
+        temporary_ = std::move(temporary);
+        target_ = std::move(target);
+        replace_ = exists;
+        old_attributes_ = attributes;
+        // Where the mark cannot be set, the next run removes the file.
+        SetRemovedOnClose(file_.Get(), true);
+        return;
+      }
+      create_error = GetLastError();
+      if (create_error != ERROR_FILE_EXISTS) break;
+    }
+    // The target is writable (not read-only) though its folder is not.
+    if (exists) return OpenInPlace(target, TRUNCATE_EXISTING);
+    Fail(create_error);
+  }
+
+  void OpenInPlace(const std::wstring& target, DWORD disposition) {
+    file_.Reset(CreateFileW(target.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) Fail(GetLastError());
+  }
+
+  AutoCloseFile file_;
+  std::wstring temporary_;  // empty when writing the target in place
   std::wstring target_;
-  bool ok_ = true;
+  bool replace_ = false;  // the target existed: ReplaceFileW keeps its settings
+  DWORD old_attributes_ = 0;
   bool committed_ = false;
 };
 
@@ -211,10 +361,10 @@ class Win32Platform : public Platform {
     std::wstring folder = LongPath(path);
     if (!folder.empty() && folder.back() != L'\\') folder.push_back(L'\\');
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic,
-                                   &data, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
+    AutoCloseFind find(FindFirstFileExW(
+        (folder + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+        nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) {
       // An empty drive root matches nothing but still opened.
       if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     } else {
@@ -226,25 +376,23 @@ class Win32Platform : public Platform {
         }
         out->Add(Narrow(std::wstring_view(name)),
                  (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
-      } while (FindNextFileW(find, &data));
-      FindClose(find);
+      } while (FindNextFileW(find.Get(), &data));
     }
     // The identity of what the path leads to: a junction back to an
     // ancestor then has the ancestor's identity.
-    HANDLE handle = CreateFileW(
+    AutoCloseFile handle(CreateFileW(
         folder.c_str(), FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle) {
       BY_HANDLE_FILE_INFORMATION info;
-      if (GetFileInformationByHandle(handle, &info)) {
+      if (GetFileInformationByHandle(handle.Get(), &info)) {
         out->identity.volume = info.dwVolumeSerialNumber;
         out->identity.index =
             (static_cast<uint64_t>(info.nFileIndexHigh) << 32) |
             info.nFileIndexLow;
         out->identity.known = true;
       }
-      CloseHandle(handle);
     }
     return true;
   }
@@ -263,27 +411,55 @@ class Win32Platform : public Platform {
 
   bool ReadFile(std::string_view path, std::string* bytes) override {
     bytes->clear();
-    HANDLE file = CreateFileW(LongPath(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    AutoCloseFile file(CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr));
+    if (!file) return false;
     char buffer[65536];
     bool ok = true;
     for (;;) {
       DWORD n = 0;
-      if (!::ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+      if (!::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr)) {
         ok = false;
         break;
       }
       if (n == 0) break;
       bytes->append(buffer, n);
     }
-    CloseHandle(file);
     return ok;
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
     return Win32OutputFile::Create(path);
+  }
+
+  bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
+    return !IsDevicePath(path) && QueryFileIdentity(LongPath(path), out);
+  }
+
+  std::string DescribeError(int code) const override {
+    wchar_t text[512];
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, text, 512, nullptr);
+    while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' ||
+                     text[n - 1] == L' ')) {
+      --n;
+    }
+    if (n == 0) return "unknown error";
+    return Narrow(std::wstring_view(text, n));
+  }
+
+  void ErrorStreamWrite(std::string_view text) override {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0;
+    if (GetConsoleMode(error, &mode)) {
+      WriteAllToConsole(error, Widen(text));
+    } else {
+      WriteAllToHandle(error, text);
+    }
   }
 
   std::string AnsiToUtf8(std::string_view bytes) const override {
@@ -306,32 +482,9 @@ class Win32Platform : public Platform {
  private:
   void WriteToConsole(std::string_view text) {
     if (console_) {
-      std::wstring wide = Widen(text);
-      const wchar_t* data = wide.data();
-      size_t left = wide.size();
-      while (left > 0) {
-        DWORD written = 0;
-        if (!WriteConsoleW(out_, data, static_cast<DWORD>(left), &written,
-                           nullptr) ||
-            written == 0) {
-          break;
-        }
-        data += written;
-        left -= written;
-      }
+      WriteAllToConsole(out_, Widen(text));
     } else if (out_ != nullptr && out_ != INVALID_HANDLE_VALUE) {
-      const char* data = text.data();
-      size_t left = text.size();
-      while (left > 0) {
-        DWORD written = 0;
-        if (!WriteFile(out_, data, static_cast<DWORD>(left), &written,
-                       nullptr) ||
-            written == 0) {
-          break;
-        }
-        data += written;
-        left -= written;
-      }
+      WriteAllToHandle(out_, text);
     }
   }
 

@@ -57,16 +57,47 @@ struct FolderListing {
 
 // A file being written. Data goes to a temporary file beside the target;
 // Commit() moves it over the target only when everything was written, so a
-// failed run never leaves a partial file or destroys the previous one.
-// Destroying an uncommitted file removes the temporary file.
+// failed run never leaves a partial file or destroys the previous one. The
+// temporary file never outlives its run: it is removed when an uncommitted
+// file is destroyed, when the process is ended by a signal or a console
+// close, and otherwise by the next run on the same target. What the user set
+// on a target that is replaced stays (permissions, owner, attributes, hard
+// links). A target that cannot be replaced that way (a device, a file with
+// several names, a folder the user may not write to) is written in place.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  // False once any write has failed (disk full); later writes do nothing.
+  // False once any step has failed (disk full); later writes do nothing.
   virtual bool Write(std::string_view data) = 0;
-  // Flushes, closes and renames. False on any error; the target is then
-  // untouched.
+  // Flushes, closes and moves into place. False on any error; the target is
+  // then untouched unless it was being written in place.
   virtual bool Commit() = 0;
+  // The system's code (errno, GetLastError) kept from the first step that
+  // failed, creation included; 0 while every step has succeeded.
+  int ErrorCode() const { return error_code_; }
+  bool Failed() const { return error_code_ != 0; }
+
+ protected:
+  // Keeps the first cause; a later failure is usually its consequence.
+  void Fail(int code) {
+    if (error_code_ == 0) error_code_ = code != 0 ? code : -1;
+  }
+
+ private:
+  int error_code_ = 0;
+};
+
+// What identifies an existing file: its volume and index (device and inode
+// on POSIX), how many names it has, and its own name once links have been
+// followed.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  uint64_t links = 0;
+  std::string name;
+  bool SameFileAs(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
 };
 
 // The few console colours the engine uses. Each platform turns them into
@@ -133,10 +164,18 @@ class Platform {
   virtual bool FileExists(std::string_view path) const = 0;
   // Whole file as raw bytes; false when it cannot be read.
   virtual bool ReadFile(std::string_view path, std::string* bytes) = 0;
-  // Null when the temporary file cannot be created (missing folder, no
-  // permission).
+  // Never null. When the file cannot be created (missing folder, no
+  // permission, a read-only target) the result has Failed() set, and its
+  // writes and Commit() fail.
   virtual std::unique_ptr<OutputFile> CreateOutputFile(
       std::string_view path) = 0;
+  // False when nothing can be found at the path.
+  virtual bool IdentifyFile(std::string_view path, FileIdentity* out) const = 0;
+  // The system's own words for an error code from OutputFile::ErrorCode().
+  virtual std::string DescribeError(int code) const = 0;
+  // Unbuffered text on the standard error stream, for causes the console
+  // line does not tell.
+  virtual void ErrorStreamWrite(std::string_view text) = 0;
   // Text in the system's ANSI code page to UTF-8 (identity on POSIX).
   virtual std::string AnsiToUtf8(std::string_view bytes) const = 0;
 

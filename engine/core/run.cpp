@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "engine/core/console.h"
+#include "engine/core/output_target.h"
 #include "engine/core/scan.h"
 #include "engine/page/page_writer.h"
 
@@ -116,7 +117,13 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   LogLine(engine, engine.Text(Msg::ExtensionStats) +
                       ExtensionStatistics(engine, engine.images));
   LogLine(engine, engine.Text(Msg::GenStart));
-  if (!WriteGalleryPage(engine, o.outputPath, engine.images)) {
+  // The page never takes the place of a picture it shows.
+  const bool written =
+      OutputIsAnImage(engine, o.outputPath, engine.images)
+          ? ReportOutputFailure(engine, o.outputPath,
+                                "it is one of the images found", 0)
+          : WriteGalleryPage(engine, o.outputPath, engine.images);
+  if (!written) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;
   }

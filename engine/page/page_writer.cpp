@@ -1,5 +1,6 @@
 #include "engine/page/page_writer.h"
 
+#include "engine/core/output_target.h"
 #include "engine/page/page_sections.h"
 #include "engine/page/page_stream.h"
 
@@ -15,7 +16,7 @@ bool WriteGalleryPage(EngineState& engine, std::string_view output_path,
 
   std::unique_ptr<OutputFile> file =
       engine.platform->CreateOutputFile(output_path);
-  if (!file) return false;
+  if (file->Failed()) return ReportOutputFailure(engine, output_path, *file);
 
   PageStream out;
   StartPageStream(&out, file.get());
@@ -32,6 +33,6 @@ bool WriteGalleryPage(EngineState& engine, std::string_view output_path,
 
   // A page that was not written completely never replaces the target; the
   // uncommitted temporary file is removed when `file` goes.
-  if (!FlushPageStream(out)) return false;
-  return file->Commit();
+  if (FlushPageStream(out) && file->Commit()) return true;
+  return ReportOutputFailure(engine, output_path, *file);
 }

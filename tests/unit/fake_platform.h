@@ -25,6 +25,8 @@ class FakePlatform : public Platform {
   LocalTime now{2024, 5, 1, 14, 3, 9};
   bool fail_writes = false;  // every OutputFile write fails (disk full)
   bool terminal = false;     // the console is a terminal that obeys controls
+  // What IdentifyFile reports, by path; a path missing here is not found.
+  std::map<std::string, FileIdentity, std::less<>> file_identities;
 
   // Folder path -> entries in listing order. A folder that is listed but
   // missing from the map cannot be opened.
@@ -41,6 +43,7 @@ class FakePlatform : public Platform {
 
   // --- what a test reads ---
   std::string console;
+  std::string error_stream;
   std::vector<ConsoleColour> colours;
   int flushes = 0;
   int listings = 0;  // ListFolder calls
@@ -96,17 +99,24 @@ class FakePlatform : public Platform {
     return true;
   }
 
+  // Error codes as the fake reports them: 2 (no such folder), 28 (disk
+  // full), the POSIX numbers.
+  static constexpr int kNoSuchFolder = 2;
+  static constexpr int kDiskFull = 28;
+
   class FakeOutputFile : public OutputFile {
    public:
-    FakeOutputFile(FakePlatform* owner, std::string path)
-        : owner_(owner), path_(std::move(path)) {}
+    FakeOutputFile(FakePlatform* owner, std::string path, int create_error)
+        : owner_(owner), path_(std::move(path)) {
+      if (create_error != 0) Fail(create_error);
+    }
     bool Write(std::string_view data) override {
-      if (owner_->fail_writes) ok_ = false;
-      if (ok_) data_.append(data);
-      return ok_;
+      if (owner_->fail_writes) Fail(kDiskFull);
+      if (!Failed()) data_.append(data);
+      return !Failed();
     }
     bool Commit() override {
-      if (!ok_) return false;
+      if (Failed()) return false;
       owner_->files[path_] = std::move(data_);
       return true;
     }
@@ -115,18 +125,28 @@ class FakePlatform : public Platform {
     FakePlatform* owner_;
     std::string path_;
     std::string data_;
-    bool ok_ = true;
   };
 
   // Files can be created only in folders the fake knows, or at top level.
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
     std::string p(path);
     size_t cut = p.find_last_of("\\/");
-    if (cut != std::string::npos && cut > 0 &&
-        folders.count(p.substr(0, cut)) == 0) {
-      return nullptr;
-    }
-    return std::make_unique<FakeOutputFile>(this, p);
+    const bool folder_known = cut == std::string::npos || cut == 0 ||
+                              folders.count(p.substr(0, cut)) > 0;
+    return std::make_unique<FakeOutputFile>(this, p,
+                                            folder_known ? 0 : kNoSuchFolder);
+  }
+  bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
+    auto it = file_identities.find(path);
+    if (it == file_identities.end()) return false;
+    *out = it->second;
+    return true;
+  }
+  std::string DescribeError(int code) const override {
+    return "error text " + std::to_string(code);
+  }
+  void ErrorStreamWrite(std::string_view text) override {
+    error_stream.append(text);
   }
   std::string AnsiToUtf8(std::string_view bytes) const override {
     return std::string(bytes);

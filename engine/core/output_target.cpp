@@ -1,0 +1,62 @@
+#include "engine/core/output_target.h"
+
+#include <string>
+
+namespace {
+
+std::string_view FileNameOf(std::string_view path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// Names as the platform compares them: exactly on POSIX, regardless of
+// case on Windows.
+bool SameName(EngineState& engine, std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;
+  return engine.Separator() == '\\' &&
+         engine.platform->LowerCase(a) == engine.platform->LowerCase(b);
+}
+
+}  // namespace
+
+bool OutputIsAnImage(EngineState& engine, std::string_view path,
+                     const std::vector<ImageEntry>& images) {
+  Platform& platform = *engine.platform;
+  FileIdentity target;
+  if (!platform.IdentifyFile(path, &target)) return false;
+  // A file with one name is reached only through that name (or through a
+  // link named as the path is), so only images of those names need asking
+  // who they are; a scan of a million files stays one pass over names.
+  const std::string_view given = FileNameOf(path);
+  for (const ImageEntry& image : images) {
+    const std::string_view name = FileNameOf(image);
+    if (target.links <= 1 && !SameName(engine, name, given) &&
+        !SameName(engine, name, target.name)) {
+      continue;
+    }
+    FileIdentity candidate;
+    if (platform.IdentifyFile(engine.options.sourceDir + image, &candidate) &&
+        candidate.SameFileAs(target)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ReportOutputFailure(EngineState& engine, std::string_view path,
+                         std::string_view reason, int code) {
+  std::string line = "vistrane: cannot write ";
+  line.append(path).append(": ").append(reason);
+  if (code != 0) line.append(" (error ").append(std::to_string(code)) += ')';
+  line.append(engine.platform->LineEnd());
+  engine.platform->ErrorStreamWrite(line);
+  return false;
+}
+
+bool ReportOutputFailure(EngineState& engine, std::string_view path,
+                         const OutputFile& file) {
+  return ReportOutputFailure(engine, path,
+                             engine.platform->DescribeError(file.ErrorCode()),
+                             file.ErrorCode());
+}

@@ -10,17 +10,18 @@ def pytest_addoption(parser):
                      help="the release-windows build folder (zip)")
 
 
+def build_folder(pytestconfig, option):
+    folder = pytestconfig.getoption(option)
+    if not folder:
+        pytest.skip(f"no --{option.replace('_', '-')} given")
+    return folder
+
+
 @pytest.fixture(scope="session")
 def linux_build(pytestconfig):
-    folder = pytestconfig.getoption("linux_build")
-    if not folder:
-        pytest.skip("no --linux-build given")
-    return folder
+    return build_folder(pytestconfig, "linux_build")
 
 
 @pytest.fixture(scope="session")
 def windows_build(pytestconfig):
-    folder = pytestconfig.getoption("windows_build")
-    if not folder:
-        pytest.skip("no --windows-build given")
-    return folder
+    return build_folder(pytestconfig, "windows_build")

@@ -1,4 +1,4 @@
-"""The manual page and the engine agree on the options."""
+"""The manual page and the README agree with the engine on the options."""
 
 import re
 import shutil
@@ -9,7 +9,9 @@ import pytest
 
 from cli_support import ENGLISH_ENV, check, decode_lines
 
-MAN_PAGE = Path(__file__).resolve().parents[2] / "man" / "vistrane.1"
+SOURCE = Path(__file__).resolve().parents[2]
+MAN_PAGE = SOURCE / "man" / "vistrane.1"
+README = SOURCE / "README.md"
 
 
 def documented_options():
@@ -25,14 +27,26 @@ def documented_options():
     return options
 
 
-def test_every_option_of_the_help_is_documented(engine, box):
+def help_option_lines(engine, box):
     rc, out, _ = engine.run(["-h"], box.work, ENGLISH_ENV)
     check(rc == 0, f"-h: exit code {rc}")
+    return [line for line in decode_lines(engine, out)
+            if line.startswith("  -")]
+
+
+def test_readme_usage_block_is_the_help(engine, box):
+    text = README.read_text(encoding="utf-8")
+    block = text.split("## Engine usage", 1)[1].split("```", 2)[1]
+    lines = [line for line in block.splitlines() if line.startswith("  -")]
+    check(lines == help_option_lines(engine, box),
+          f"the usage block of {README.name} differs from the help")
+
+
+def test_every_option_of_the_help_is_documented(engine, box):
     listed = set()
-    for line in decode_lines(engine, out):
-        if line.startswith("  -"):
-            listed.update(re.findall(r"(?<![\w-])--?[a-z][a-z-]*",
-                                     line.split("<")[0]))
+    for line in help_option_lines(engine, box):
+        listed.update(re.findall(r"(?<![\w-])--?[a-z][a-z-]*",
+                                 line.split("<")[0]))
     check(listed, "the help lists no options")
     missing = listed - documented_options().keys()
     check(not missing, f"options missing from {MAN_PAGE.name}: {sorted(missing)}")

@@ -1,19 +1,13 @@
-# What "cmake --install" puts where, and the Debian package CPack makes of
-# it on Linux. The
+# What "cmake --install" puts where, and the packages made of it. The
 # programs install themselves (engine/, frontend/win32/); this file adds
 # what travels with them.
 include(GNUInstallDirs)
 
-set(VISTRANE_DOC_FILES README.md LICENSE THIRD-PARTY-NOTICES.txt)
+install(FILES README.md LICENSE THIRD-PARTY-NOTICES.txt
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 # The README and the Windows guide show these pictures and link the guide.
-set(VISTRANE_DOC_PAGES docs/windows-users.md docs/form-en.png docs/gallery.png)
-foreach(file ${VISTRANE_DOC_FILES})
-  install(FILES "${PROJECT_SOURCE_DIR}/${file}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-endforeach()
-foreach(file ${VISTRANE_DOC_PAGES})
-  install(FILES "${PROJECT_SOURCE_DIR}/${file}"
-          DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs")
-endforeach()
+install(FILES docs/windows-users.md docs/form-en.png docs/gallery.png
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs")
 
 if(NOT WIN32)
   configure_file("${PROJECT_SOURCE_DIR}/man/vistrane.1"

@@ -9,8 +9,8 @@ function(vistrane_embed out_var)
     OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" -DINPUT=${E_INPUT} -DOUTPUT=${output}
             -DSYMBOL=${E_SYMBOL} -DSHA256=${E_SHA256} -DLABEL=${label}
-            -P "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
-    DEPENDS "${E_INPUT}" "${PROJECT_SOURCE_DIR}/cmake/embed.cmake"
+            -P "${PROJECT_SOURCE_DIR}/cmake/write_embedded_source.cmake"
+    DEPENDS "${E_INPUT}" "${PROJECT_SOURCE_DIR}/cmake/write_embedded_source.cmake"
     COMMENT "Embedding ${label}"
     VERBATIM)
   set(${out_var} ${${out_var}} "${output}" PARENT_SCOPE)

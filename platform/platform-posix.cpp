@@ -410,8 +410,10 @@ class PosixPlatform : public Platform {
 
   bool ListFolder(std::string_view path, FolderListing* out) override {
     out->Clear();
-    std::string folder(path);
-    if (folder.empty()) folder = ".";
+    // Built in one step: assigning "." after the copy trips GCC 12's
+    // -Wrestrict at -O3 (a false alarm inside std::string).
+    const std::string folder =
+        path.empty() ? std::string(".") : std::string(path);
     DIR* dir = OpenFolder(folder);
     if (dir == nullptr) return false;
     struct stat info;

@@ -1,7 +1,10 @@
-// The one interface between the programs and the operating system. Only
-// platform-posix.cpp and platform-win32.cpp include system headers; the rest
-// of the code sees the machine through this class, so tests can hand in a
-// fake (tests/unit/fake_platform.h) that keeps folders and files in memory.
+// The one interface between the programs and the operating system. The
+// engine and the portable front end see the machine only through this
+// class, so tests can hand in a fake (tests/unit/fake_platform.h) that keeps
+// folders and files in memory. System headers stay at the edges:
+// platform-posix.cpp, platform-win32.cpp, the Win32 helpers in
+// platform/win32/, the Win32 window system in frontend/win32/, the Windows
+// resource scripts and the GUI test tools.
 //
 // All texts are UTF-8. Paths are passed as the programs hold them; the
 // Windows side converts to UTF-16 and long-path form at the call.

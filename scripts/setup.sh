@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the suites need: Debian packages that are
 # missing, then the pinned npm packages. Idempotent and quick when all is
-# there. Usage: scripts/setup.sh [run|test]   (run needs fewer packages)
+# there. Usage: scripts/setup.sh [run|release|test]   (run needs the fewest)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,11 @@ packages=(cmake g++ ninja-build googletest libmimalloc-dev)
 # only when there is none.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
+if [ "$mode" = release ]; then
+  packages+=(mingw-w64 dpkg-dev python3)
+fi
 if [ "$mode" = test ]; then
+  packages+=(dpkg-dev groff-base)
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(hyperfine)  # bench/run_engine_bench.sh

@@ -16,6 +16,17 @@ if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; t
   failed+=(format)
 fi
 
+echo "=== paths"
+# Paths that differ only in letter case are one file on Windows and macOS
+# disks: a checkout there silently keeps one of them.
+clashes=$(git ls-files | awk -F/ '{p=""; for (i = 1; i <= NF; i++) { p = (i > 1 ? p "/" : "") $i; print p }}' |
+  LC_ALL=C sort -u | LC_ALL=C sort -f | LC_ALL=C uniq -Di)
+if [ -n "$clashes" ]; then
+  echo "paths that differ only in letter case:"
+  echo "$clashes"
+  failed+=(paths)
+fi
+
 for preset in linux linux-asan windows; do
   echo "=== $preset: build"
   mkdir -p build
@@ -36,6 +47,20 @@ for preset in linux linux-asan windows; do
     failed+=("$preset")
   fi
 done
+
+# The release builds and the packages made of them.
+for preset in release-linux release-windows; do
+  echo "=== $preset: build"
+  if ! scripts/build.sh "$preset" -j"$jobs" >"build/$preset.build.log" 2>&1; then
+    tail -60 "build/$preset.build.log"
+    failed+=("$preset")
+  fi
+done
+echo "=== packages"
+if ! pytest-3 -q tests/package --linux-build=build/release-linux \
+    --windows-build=build/release-windows; then
+  failed+=(packages)
+fi
 
 echo "=== done in $(( $(date +%s) - start )) s"
 if [ ${#failed[@]} -gt 0 ]; then

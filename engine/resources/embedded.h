@@ -1,5 +1,5 @@
 // Access to the files that the build turns into byte arrays (see
-// cmake/embed.cmake). Declare a resource once with VISTRANE_EMBEDDED(name),
+// cmake/Embed.cmake). Declare a resource once with VISTRANE_EMBEDDED(name),
 // then read it with EMBEDDED_TEXT(name).
 #pragma once
 

@@ -20,7 +20,12 @@ import traceback
 
 import pytest
 
-VERSION = os.environ.get("VISTRANE_VERSION", "0.145")
+# The project version, handed in by tests/cli/CMakeLists.txt: the suite keeps
+# no copy of its own that could fall behind.
+VERSION = os.environ.get("VISTRANE_VERSION", "")
+if not VERSION:
+    raise RuntimeError("VISTRANE_VERSION is not set: run the suite through "
+                       "ctest, or set it to the project version")
 
 EN = {
     "Init": "Initializing program.",

@@ -59,7 +59,8 @@ TEST(PrintBanner, ShowsProductBuildAndLanguage) {
 TEST(PrintSettings, ListsTheActiveConfigurationUnlessQuiet) {
   EngineFixture f;
   f.engine.options.sourceDir = "/p/";
-  f.engine.options.title = "T";
+  // Not a bare literal: GCC 12 at -O3 takes that for an overlapping copy.
+  f.engine.options.title = std::string("T");
   PrintSettings(f.engine);
   EXPECT_EQ(f.ConsoleLines(),
             (Strings{"Active configuration:", "  --src: /p/",

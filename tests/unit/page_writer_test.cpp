@@ -193,8 +193,10 @@ TEST(WriteGalleryPageTest, PagingMarkupFollowsTheImageCount) {
     PageFixture f;
     f.engine.options.perPage = c.per_page;
     std::vector<std::string> images;
+    // Appended, not "p" + ...: GCC 12 at -O3 takes that for an overlap.
     for (int i = 0; i < c.count; ++i)
-      images.push_back("p" + std::to_string(i) + ".png");
+      images.push_back(
+          std::string("p").append(std::to_string(i)).append(".png"));
     const std::string page = f.Write(images);
     ASSERT_TRUE(f.written);
     EXPECT_EQ(CountOf(page, "\r\nmanifest.push({s:'"), c.manifest_lines);

@@ -27,8 +27,9 @@ std::string FolderAsWindowsReadsIt(std::string_view path) {
     if (path[i] == '\\' && i > 1 && path[i - 1] == '\\') continue;
     folder.push_back(path[i]);
   }
+  // A drive root keeps its separator: "C:" alone is another folder.
   while (!folder.empty() && (folder.back() == ' ' || folder.back() == '\\') &&
-         folder.size() > 1 && folder[folder.size() - 2] != ':') {
+         folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':')) {
     folder.pop_back();
   }
   return folder;

@@ -31,8 +31,11 @@ if ! scripts/build.sh fuzz -j"$(nproc)" >build/fuzz.build.log 2>&1; then
   tail -40 build/fuzz.build.log
   exit 1
 fi
-work="build/fuzz/fuzz/$target"
+root=$(pwd)
+work="$root/build/fuzz/fuzz/$target"
 mkdir -p "$work/corpus"
-exec "build/fuzz/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" \
+# From the work folder, so the logs of -jobs runs stay in the build too.
+cd "$work"
+exec "$root/build/fuzz/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" \
   -print_final_stats=1 -artifact_prefix="$work/" "$@" \
-  "$work/corpus" "tests/fuzz/corpus/$target"
+  "$work/corpus" "$root/tests/fuzz/corpus/$target"

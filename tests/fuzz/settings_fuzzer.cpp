@@ -20,7 +20,8 @@ struct Form {
 // Windows reads repeated separators as one and drops spaces and a separator
 // at the end of a folder path, so "E:/Pics //" (kept as "E:\Pics \") and
 // "E:\Pics" name the same folder; a hand-edited file may hold the first, the
-// saved one holds the second.
+// saved one holds the second. A tab is in no Windows folder name, so a path
+// ending in tabs names no folder with them or without them.
 std::string FolderAsWindowsReadsIt(std::string_view path) {
   std::string folder;
   for (size_t i = 0; i < path.size(); ++i) {
@@ -28,9 +29,14 @@ std::string FolderAsWindowsReadsIt(std::string_view path) {
     folder.push_back(path[i]);
   }
   // A drive root keeps its separator: "C:" alone is another folder.
-  while (!folder.empty() && (folder.back() == ' ' || folder.back() == '\\') &&
-         folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':')) {
-    folder.pop_back();
+  while (!folder.empty()) {
+    const bool root = folder.size() == 3 && folder[1] == ':';
+    const char last = folder.back();
+    if (last == ' ' || last == '\t' || (last == '\\' && !root)) {
+      folder.pop_back();
+    } else {
+      break;
+    }
   }
   return folder;
 }
@@ -49,6 +55,17 @@ Form FormOf(FrontEndFixture& f) {
   return form;
 }
 
+std::string Printable(std::string_view text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    char code[8];
+    std::snprintf(code, sizeof code, c < 0x20 || c >= 0x7F ? "\\x%02X" : "%c",
+                  c);
+    shown += code;
+  }
+  return shown;
+}
+
 // Which fields differ, so a failing input says what went wrong.
 void PrintDifferences(const Form& a, const Form& b) {
   std::vector<std::pair<std::string, std::string>> pairs = {
@@ -58,8 +75,8 @@ void PrintDifferences(const Form& a, const Form& b) {
   }
   for (const auto& [was, now] : pairs) {
     if (was != now) {
-      std::fprintf(stderr, "first read [%s], read back [%s]\n", was.c_str(),
-                   now.c_str());
+      std::fprintf(stderr, "first read [%s], read back [%s]\n",
+                   Printable(was).c_str(), Printable(now).c_str());
     }
   }
 }

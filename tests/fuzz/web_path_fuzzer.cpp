@@ -3,8 +3,8 @@
 // "." nor "..", joined by the build's separator. The address must stay a
 // relative path inside the page's folder and lead to the same file: it opens
 // with no separator and no scheme, has no segment a browser reads as "." or
-// "..", holds no backslash (browsers read it as "/"), and percent-decoding it
-// gives the path with "/" between the names.
+// "..", holds no backslash (browsers read it as "/") and no "?" or "#", and
+// percent-decoding it gives the path with "/" between the names.
 //
 // VISTRANE_FUZZ_STRICT_WEB_PATH adds what a browser also does to an address
 // before it looks at it, which the current rule does not yet encode for: it
@@ -71,6 +71,8 @@ void CheckAddress(std::string_view relative_path, char separator) {
   AppendWebPath(&address, relative_path, separator);
   FUZZ_CHECK(!address.empty() && address[0] != '/');
   FUZZ_CHECK(address.find('\\') == std::string::npos);
+  // A raw "?" or "#" would end the path part of the address.
+  FUZZ_CHECK(address.find_first_of("?#") == std::string::npos);
   std::string expected;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) expected.push_back('/');

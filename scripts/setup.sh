@@ -19,6 +19,7 @@ if [ "$mode" = test ]; then
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(hyperfine)  # bench/run_engine_bench.sh
+  packages+=(clang libclang-rt-14-dev)  # the fuzz preset
 fi
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every suite:
-# native (unit, engine end to end, page in Chromium), sanitizers (unit),
-# Windows cross build (unit, engine end to end and the GUI under Wine).
+# native (unit, engine end to end, page in Chromium), sanitizers (unit,
+# engine end to end), Windows cross build (unit, engine end to end and the
+# GUI under Wine), and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -60,6 +61,17 @@ echo "=== packages"
 if ! pytest-3 -q tests/package --linux-build=build/release-linux \
     --windows-build=build/release-windows; then
   failed+=(packages)
+fi
+
+# Each fuzz target runs for a fixed short time (VISTRANE_FUZZ_SECONDS), side
+# by side; an input that breaks one is kept under build/fuzz/fuzz/.
+echo "=== fuzz: build"
+if ! scripts/build.sh fuzz -j"$jobs" >build/fuzz.build.log 2>&1; then
+  tail -60 build/fuzz.build.log
+  failed+=(fuzz)
+else
+  echo "=== fuzz: test"
+  ctest --preset fuzz -j"$jobs" || failed+=(fuzz)
 fi
 
 echo "=== done in $(( $(date +%s) - start )) s"

@@ -22,6 +22,14 @@ void AppendHtmlEscaped(std::string* out, std::string_view text) {
       case '\'':
         entity = "&#39;";
         break;
+      // The parser reads a raw CR as LF, so a name holding one would come
+      // back changed from an attribute; as references both stay exact.
+      case '\r':
+        entity = "&#13;";
+        break;
+      case '\n':
+        entity = "&#10;";
+        break;
       default:
         continue;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// & < > " ' as entities.
+// & < > " ' and the line breaks CR and LF as character references.
 void AppendHtmlEscaped(std::string* out, std::string_view text);
 // Backslash, both quotes and line breaks as script escapes; also "</" as
 // "<\/" and "<!--" as "<\!--", so no name or title can end or disturb the

@@ -11,7 +11,7 @@ struct EscapeCase {
   const char* expected;
 };
 
-TEST(HtmlEscapeTest, ReplacesTheFiveMarkupCharacters) {
+TEST(HtmlEscapeTest, ReplacesTheMarkupCharactersAndLineBreaks) {
   const EscapeCase cases[] = {
       {"", ""},
       {"plain name", "plain name"},
@@ -23,6 +23,7 @@ TEST(HtmlEscapeTest, ReplacesTheFiveMarkupCharacters) {
       {"'&<>\"", "&#39;&amp;&lt;&gt;&quot;"},
       {"사진 & 여행", "사진 &amp; 여행"},
       {"back\\slash", "back\\slash"},
+      {"a\r\nb\rc\nd", "a&#13;&#10;b&#13;c&#10;d"},
   };
   for (const EscapeCase& c : cases) {
     EXPECT_EQ(HtmlEscape(c.input), c.expected) << c.input;

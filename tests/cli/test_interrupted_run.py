@@ -141,6 +141,13 @@ def test_terminated_windows_run_leaves_nothing(engine, big_tree):
     for end in (terminate, lambda p, _: p.kill()):
         interrupt(engine, big_tree, end)
         out = os.path.join(big_tree, "out")
+        # Wine's server closes a dead process's handles (and so deletes
+        # the file) a moment after the process is gone, later on a busy
+        # machine.
+        deadline = time.monotonic() + 20
+        while os.listdir(out) != ["index.html"] and \
+                time.monotonic() < deadline:
+            time.sleep(0.1)
         check(os.listdir(out) == ["index.html"],
               f"left after the end: {os.listdir(out)}")
         check_next_run_cleans(engine, big_tree)

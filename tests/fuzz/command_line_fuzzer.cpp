@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EngineState engine;
   engine.platform = &platform;
   ApplyDefaultOptions(engine);
-  LoadCatalogue(&engine.catalogue, "en", true);
+  LoadCatalogue(&engine.catalogue, "en", CatalogueReload::kAlways);
   const std::vector<std::string> arguments(tokens.begin() + 1, tokens.end());
   if (ParseCommandLine(engine, arguments)) {
     FUZZ_CHECK(IsValidColor(engine.options.bgColor));

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EngineState engine;
   engine.platform = &platform;
   ApplyDefaultOptions(engine);
-  LoadCatalogue(&engine.catalogue, "en", true);
+  LoadCatalogue(&engine.catalogue, "en", CatalogueReload::kAlways);
   const bool accepted = ParseCommandLine(
       engine, std::vector<std::string>(tokens.begin() + 1, tokens.end()));
   const std::string bg(TrimSpaces(f.Text(Control::BgField)));

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(again.texts == fresh.texts);
 
   MessageCatalogue loaded;
-  LoadCatalogue(&loaded, "ko", true);
+  LoadCatalogue(&loaded, "ko", CatalogueReload::kAlways);
   const MessageCatalogue before = loaded;
   ParseLanguageResource(text, &loaded);
   for (int i = 0; i < kMessageCount; ++i) {

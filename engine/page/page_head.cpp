@@ -20,7 +20,7 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
   PutText(out, colours.background);
   PutText(out,
           ";font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,"
-          "sans-serif;padding:20px;color:");
+          "sans-serif;padding:20px;padding-top:76px;color:");
   PutText(out, colours.text);
   PutLine(out, "}");
 
@@ -34,7 +34,9 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "px;margin:8px;border:2px solid #333;border-radius:4px;"
           "cursor:pointer;object-fit:cover;transition:transform 0.2s}"
           ".gallery img.thumb:hover{transform:scale(1.05);"
-          "box-shadow:0 4px 12px rgba(0,0,0,0.3)}");
+          "box-shadow:0 4px 12px rgba(0,0,0,0.3)}"
+          ".gallery img.thumb:focus-visible{transform:scale(1.05);"
+          "outline:3px solid #4a90d9;outline-offset:3px}");
 
   PutLine(out,
           ".info-section{margin-top:40px;padding:25px;background:#fff;"
@@ -49,17 +51,20 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
   PutText(out, colours.tableHeading);
   PutLine(out,
           ";color:#fff;padding:12px;text-align:left}"
-          ".file-list td{padding:10px;border-bottom:1px solid #eee}"
+          ".file-list td{padding:10px;border-bottom:1px solid #eee;"
+          "overflow-wrap:anywhere}"
           ".dir-path,.file-link{color:inherit;text-decoration:underline;"
           "cursor:pointer;background:none;border:none;padding:0;"
-          "font:inherit}");
+          "font:inherit}@media (max-width:600px),(pointer:coarse){"
+          ".dir-path,.file-link{min-height:24px;min-width:24px}"
+          ".info-header{flex-wrap:wrap;gap:8px}}");
 
   PutLine(out,
           "#copy-toast{position:fixed;left:50%;bottom:18px;"
           "transform:translateX(-50%);background:rgba(40,40,40,0.92);"
           "color:#fff;padding:8px 14px;border-radius:6px;font-size:12px;"
           "z-index:11000;opacity:0;pointer-events:none;"
-          "transition:opacity 0.15s ease}.show-toast{opacity:1}");
+          "transition:opacity 0.15s ease}#copy-toast.show-toast{opacity:1}");
 
   PutLine(out,
           ".pagination{display:flex;justify-content:center;gap:8px;"
@@ -68,7 +73,8 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "cursor:pointer}.pagination button.current{background:#2e7d32}"
           ".page-row{display:none}.page-ellipsis{padding:8px 4px;color:#aaa;"
           "font-size:14px;user-select:none}#page-numbers{display:flex;"
-          "gap:8px;align-items:center}");
+          "gap:8px;align-items:center;flex-wrap:wrap;justify-content:center;"
+          "min-width:0}");
 
   // The popup stacks above the fixed search button (z-index 9999): the
   // popup's close button sits at the same corner and must be clickable.
@@ -97,8 +103,8 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           ".vtn-lightbox-open .search-btn,.vtn-lightbox-open .search-popup"
           "{display:none!important}.search-close{position:absolute;top:20px;"
           "right:20px;color:#fff;background:none;border:none;cursor:pointer;"
-          "font-size:32px}.app-version{position:fixed;bottom:10px;"
-          "right:35px;font-size:11px;color:#aaa;z-index:100}");
+          "font-size:32px}.app-version{margin-top:12px;text-align:right;"
+          "font-size:11px;color:#aaa}");
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// The reader's place is kept in the address's fragment, "#page=3" and, while
+// the viewer is open, "&image=27&path=trip/a.png" (1-based position and
+// relative path), so a reload, the back button or a link sent to someone
+// lands on the same page and picture. The path finds the picture again when
+// the gallery was made anew with more images; a fragment that names no page
+// and no picture is ignored. Changes the reader makes add history entries
+// (pages, opening the viewer); moving inside the viewer replaces the entry.
+var placeApplying=false;
+var placeViewerShown=false;
+var placeViewerPushed=false;
+var placeAwaitingBack=false;
+var placeSourceIndex=null;
+function placeIsPaged(){return typeof totalPages!=='undefined';}
+// The relative path as the page wrote it: the static thumbnails carry it in
+// their attribute, their resolved address is an absolute URL.
+function placeImagePath(k){return typeof thumbs!=='undefined'?thumbs[k].getAttribute('src'):manifest[k].s;}
+function placeFragment(k){
+  var parts=[];
+  if(placeIsPaged())parts.push('page='+window.currentPage);
+  if(k>=0)parts.push('image='+(k+1),'path='+encodeURIComponent(placeImagePath(k)).replace(/%2F/g,'/'));
+  return parts.length?'#'+parts.join('&'):'';
+}
+function placeWrite(fragment,push){
+  if(placeApplying)return;
+  var url=location.href.split('#')[0]+fragment;
+  if(url===location.href)return;
+  try{
+    if(push)history.pushState(null,'',url);else history.replaceState(null,'',url);
+  }catch(err){}
+}
+function placeFindImage(position,path){
+  var count=manifest.length;
+  if(path===null)return position>=0&&position<count?position:-1;
+  if(position>=0&&position<count&&placeImagePath(position)===path)return position;
+  for(var k=0;k<count;k++){if(placeImagePath(k)===path)return k;}
+  return -1;
+}
+function placeRead(hash){
+  var page=0,position=-1,path=null;
+  var fields=hash.replace(/^#/,'').split('&');
+  for(var f=0;f<fields.length;f++){
+    var eq=fields[f].indexOf('=');
+    if(eq<0)continue;
+    var key=fields[f].substring(0,eq),value;
+    try{value=decodeURIComponent(fields[f].substring(eq+1));}catch(err){continue;}
+    if(key==='page'&&/^[0-9]{1,15}$/.test(value))page=parseInt(value,10);
+    else if(key==='image'&&/^[0-9]{1,15}$/.test(value))position=parseInt(value,10)-1;
+    else if(key==='path')path=value;
+  }
+  if(!(placeIsPaged()&&page>=1&&page<=totalPages))page=0;
+  var image=placeFindImage(position,path);
+  // A picture found at another position has moved pages with it.
+  if(placeIsPaged()&&image>=0&&(!page||image!==position))page=Math.floor(image/perPage)+1;
+  return {page:page,image:image};
+}
+// The manifest position of the picture the viewer shows; the viewer may
+// hold only the search matches, so its own index is only a first guess.
+function placeViewerIndex(){
+  var inst=$.magnificPopup.instance;
+  var item=inst&&inst.currItem;
+  if(!item)return -1;
+  var k=inst.index;
+  if(k>=0&&k<manifest.length&&manifest[k].s===item.src)return k;
+  if(!placeSourceIndex){
+    placeSourceIndex=new Map();
+    for(var j=0;j<manifest.length;j++)placeSourceIndex.set(manifest[j].s,j);
+  }
+  var found=placeSourceIndex.get(item.src);
+  return found===undefined?-1:found;
+}
+function placeViewerChanged(){
+  var first=!placeViewerShown;
+  placeViewerShown=true;
+  if(placeApplying)return;
+  var k=placeViewerIndex();
+  if(k<0)return;
+  placeWrite(placeFragment(k),first);
+  if(first)placeViewerPushed=true;
+}
+function placeViewerClosed(){
+  var pushed=placeViewerPushed;
+  placeViewerShown=false;
+  placeViewerPushed=false;
+  if(placeApplying)return;
+  // Closing undoes the opening's own entry, so back then leaves the page
+  // instead of opening the picture again.
+  if(pushed){placeAwaitingBack=true;history.back();}
+  else placeWrite(placeFragment(-1),false);
+}
+function placeApply(place){
+  placeApplying=true;
+  try{
+    if(placeIsPaged()&&place.page&&place.page!==window.currentPage)swapPage(place.page);
+    var inst=$.magnificPopup.instance;
+    var open=!!(inst&&inst.isOpen);
+    if(place.image<0){
+      if(open)$.magnificPopup.close();
+    }else if(!open){
+      openByIndex(place.image);
+    }else if(placeViewerIndex()!==place.image&&inst.items.length===manifest.length){
+      inst.goTo(place.image);
+    }
+  }finally{
+    placeApplying=false;
+  }
+}
+window.addEventListener('popstate',function(){
+  if(placeAwaitingBack){placeAwaitingBack=false;return;}
+  var hash=location.hash;
+  // The entry the page was opened with, before any place was written.
+  if(hash===''||hash==='#'){placeApply({page:1,image:-1});return;}
+  var place=placeRead(hash);
+  if(place.page||place.image>=0)placeApply(place);
+});
+document.addEventListener('DOMContentLoaded',function(){
+  // The buttons change pages through window.showPage: those changes are
+  // the reader's, and each one becomes a history entry.
+  if(placeIsPaged()&&typeof window.showPage==='function'){
+    var show=window.showPage;
+    window.showPage=function(p){
+      var before=window.currentPage;
+      show(p);
+      if(window.currentPage!==before)placeWrite(placeFragment(-1),true);
+    };
+  }
+  var place=placeRead(location.hash);
+  if(place.page||place.image>=0)placeApply(place);
+});

@@ -16,6 +16,8 @@ ThemeColours ColoursOf(const EngineOptions& options) {
 
 void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
   const ThemeColours colours = ColoursOf(options);
+  // The top band keeps the first row of thumbnails clear of the fixed search
+  // button in the top right corner.
   PutText(out, "*{box-sizing:border-box;margin:0;padding:0}body{background:");
   PutText(out, colours.background);
   PutText(out,
@@ -45,20 +47,27 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "margin-bottom:20px;padding:15px;background:#f8f9fa;"
           "border-radius:6px;font-size:14px;font-weight:600}");
 
+  // Long names break inside the folder and file cells rather than pushing
+  // the table past a phone's edge; a touch screen gets 24 px tap targets.
   PutText(out,
           ".file-list{width:100%;border-collapse:collapse;font-size:13px}"
           ".file-list th{background:");
   PutText(out, colours.tableHeading);
   PutLine(out,
           ";color:#fff;padding:12px;text-align:left}"
-          ".file-list td{padding:10px;border-bottom:1px solid #eee;"
-          "overflow-wrap:anywhere}"
+          ".file-list td{padding:10px;border-bottom:1px solid #eee}"
+          ".file-list td+td{overflow-wrap:anywhere}"
           ".dir-path,.file-link{color:inherit;text-decoration:underline;"
           "cursor:pointer;background:none;border:none;padding:0;"
           "font:inherit}@media (max-width:600px),(pointer:coarse){"
-          ".dir-path,.file-link{min-height:24px;min-width:24px}"
-          ".info-header{flex-wrap:wrap;gap:8px}}");
+          ".dir-path,.file-link{min-height:24px;min-width:24px}}"
+          "@media (max-width:600px){body{padding-left:10px;padding-right:10px}"
+          ".info-section{padding:12px}.info-header{flex-wrap:wrap;gap:8px}"
+          ".file-list th,.file-list td{padding:8px 6px}"
+          ".dir-path,.file-link{text-align:left}}");
 
+  // The shown state names the id too: a class alone would lose to the id's
+  // opacity:0 and the toast would never appear.
   PutLine(out,
           "#copy-toast{position:fixed;left:50%;bottom:18px;"
           "transform:translateX(-50%);background:rgba(40,40,40,0.92);"
@@ -66,6 +75,8 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "z-index:11000;opacity:0;pointer-events:none;"
           "transition:opacity 0.15s ease}#copy-toast.show-toast{opacity:1}");
 
+  // The page-number row wraps inside the bar, so every button stays within
+  // reach on a narrow screen and the page never scrolls sideways.
   PutLine(out,
           ".pagination{display:flex;justify-content:center;gap:8px;"
           "margin:20px 0;flex-wrap:wrap}.pagination button{padding:8px 16px;"
@@ -78,6 +89,7 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
 
   // The popup stacks above the fixed search button (z-index 9999): the
   // popup's close button sits at the same corner and must be clickable.
+  // The footer follows the page instead of lying over its last lines.
   PutLine(out,
           ".search-btn{position:fixed;top:20px;right:20px;width:48px;"
           "height:48px;border-radius:50%;background:#4a90d9;color:#fff;"

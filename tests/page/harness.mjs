@@ -366,4 +366,12 @@ export function displayName(relative) {
 
 export const fileNameOf = (relative) => relative.slice(relative.lastIndexOf('/') + 1);
 
+// The folder cell of the table: the directory part with its "/", or the
+// label of the page's own folder.
+export const ownFolderLabel = '(this folder)';
+export function shownDirectory(relative) {
+  const cut = relative.lastIndexOf('/');
+  return cut < 0 ? ownFolderLabel : relative.slice(0, cut + 1);
+}
+
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -89,7 +89,9 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
 
   // The popup stacks above the fixed search button (z-index 9999): the
   // popup's close button sits at the same corner and must be clickable.
-  // The footer follows the page instead of lying over its last lines.
+  // The footer follows the page instead of lying over its last lines. In the
+  // viewer a sideways swipe belongs to the page's own handler, not to the
+  // browser's back gesture.
   PutLine(out,
           ".search-btn{position:fixed;top:20px;right:20px;width:48px;"
           "height:48px;border-radius:50%;background:#4a90d9;color:#fff;"
@@ -116,7 +118,7 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "{display:none!important}.search-close{position:absolute;top:20px;"
           "right:20px;color:#fff;background:none;border:none;cursor:pointer;"
           "font-size:32px}.app-version{margin-top:12px;text-align:right;"
-          "font-size:11px;color:#aaa}");
+          "font-size:11px;color:#aaa}.mfp-wrap{touch-action:pan-y pinch-zoom}");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 // (pages, opening the viewer); moving inside the viewer replaces the entry.
 var placeApplying=false;
 var placeViewerShown=false;
-var placeViewerPushed=false;
 var placeAwaitingBack=false;
 var placeSourceIndex=null;
 function placeIsPaged(){return typeof totalPages!=='undefined';}
@@ -20,12 +19,16 @@ function placeFragment(k){
   if(k>=0)parts.push('image='+(k+1),'path='+encodeURIComponent(placeImagePath(k)).replace(/%2F/g,'/'));
   return parts.length?'#'+parts.join('&'):'';
 }
-function placeWrite(fragment,push){
+// An entry the viewer's opening added is marked in its state, which
+// survives a reload, so closing knows it can step back over it.
+var placeViewerState={vtnPlace:'viewer'};
+function placeInViewerEntry(){return !!(history.state&&history.state.vtnPlace==='viewer');}
+function placeWrite(fragment,push,state){
   if(placeApplying)return;
   var url=location.href.split('#')[0]+fragment;
   if(url===location.href)return;
   try{
-    if(push)history.pushState(null,'',url);else history.replaceState(null,'',url);
+    if(push)history.pushState(state||null,'',url);else history.replaceState(history.state,'',url);
   }catch(err){}
 }
 function placeFindImage(position,path){
@@ -41,8 +44,9 @@ function placeRead(hash){
   for(var f=0;f<fields.length;f++){
     var eq=fields[f].indexOf('=');
     if(eq<0)continue;
-    var key=fields[f].substring(0,eq),value;
-    try{value=decodeURIComponent(fields[f].substring(eq+1));}catch(err){continue;}
+    var key=fields[f].substring(0,eq),value=fields[f].substring(eq+1);
+    // Undecodable text stays as it is, and so names no picture.
+    try{value=decodeURIComponent(value);}catch(err){}
     if(key==='page'&&/^[0-9]{1,15}$/.test(value))page=parseInt(value,10);
     else if(key==='image'&&/^[0-9]{1,15}$/.test(value))position=parseInt(value,10)-1;
     else if(key==='path')path=value;
@@ -74,17 +78,16 @@ function placeViewerChanged(){
   if(placeApplying)return;
   var k=placeViewerIndex();
   if(k<0)return;
-  placeWrite(placeFragment(k),first);
-  if(first)placeViewerPushed=true;
+  placeWrite(placeFragment(k),first,placeViewerState);
 }
 function placeViewerClosed(){
-  var pushed=placeViewerPushed;
   placeViewerShown=false;
-  placeViewerPushed=false;
   if(placeApplying)return;
-  // Closing undoes the opening's own entry, so back then leaves the page
-  // instead of opening the picture again.
-  if(pushed){placeAwaitingBack=true;history.back();}
+  // Closing steps back over the opening's own entry, so back then goes to
+  // the previous page instead of opening the picture again. A viewer opened
+  // by a link sent to someone has no such entry: its picture is dropped
+  // from the address instead.
+  if(placeInViewerEntry()){placeAwaitingBack=true;history.back();}
   else placeWrite(placeFragment(-1),false);
 }
 function placeApply(place){

@@ -102,6 +102,18 @@ describe('paged', () => {
     });
   });
 
+  test('a burst of moves ends with the last picture in the address, one entry for all', async () => {
+    await withGallery(getBrowser(), gallery, async ({ page }) => {
+      await page.click('.thumb-slot[data-slot="0"]');
+      await settle(page, { hash: imageHash(1, 0), viewer: '1 / 23' });
+      const length = await page.evaluate(() => history.length);
+      for (let n = 0; n < 30; n++) await page.keyboard.press('ArrowRight');
+      // 30 steps from the first of 23 pictures wrap round to the eighth.
+      await settle(page, { hash: imageHash(1, 7), viewer: '8 / 23' });
+      assert.equal(await page.evaluate(() => history.length), length);
+    });
+  });
+
   test('a link sent to someone opens the page and the picture', async () => {
     const hash = imageHash(5, 21);
     await withGallery(getBrowser(), gallery, { hash }, async ({ page }) => {

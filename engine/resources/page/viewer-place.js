@@ -23,13 +23,33 @@ function placeFragment(k){
 // survives a reload, so closing knows it can step back over it.
 var placeViewerState={vtnPlace:'viewer'};
 function placeInViewerEntry(){return !!(history.state&&history.state.vtnPlace==='viewer');}
+// Writes wait for the end of the task, so a page switch is not slowed by
+// the history, and moves inside the viewer are gathered for a quarter of a
+// second: the browser ignores a flood of history writes (a held arrow key).
+// A write still waiting when the page is left is made at once.
+var placePending=null;
+function placeFlush(){
+  var w=placePending;
+  placePending=null;
+  if(!w||(!w.push&&w.url===location.href))return;
+  try{
+    if(w.push)history.pushState(w.state,'',w.url);else history.replaceState(history.state,'',w.url);
+  }catch(err){}
+}
 function placeWrite(fragment,push,state){
   if(placeApplying)return;
   var url=location.href.split('#')[0]+fragment;
+  // Within one wait a later place replaces an earlier one, and an entry
+  // still to be added takes the later place with it.
+  if(placePending&&(placePending.push||!push)){
+    placePending.url=url;
+    if(push)placePending.state=state||null;
+    return;
+  }
+  placeFlush();
   if(url===location.href)return;
-  try{
-    if(push)history.pushState(state||null,'',url);else history.replaceState(history.state,'',url);
-  }catch(err){}
+  placePending={url:url,push:push,state:state||null};
+  setTimeout(placeFlush,push?0:250);
 }
 function placeFindImage(position,path){
   var count=manifest.length;
@@ -87,6 +107,7 @@ function placeViewerClosed(){
   // the previous page instead of opening the picture again. A viewer opened
   // by a link sent to someone has no such entry: its picture is dropped
   // from the address instead.
+  placeFlush();
   if(placeInViewerEntry()){placeAwaitingBack=true;history.back();}
   else placeWrite(placeFragment(-1),false);
 }
@@ -108,6 +129,8 @@ function placeApply(place){
   }
 }
 window.addEventListener('popstate',function(){
+  // A write still waiting belongs to the entry just left.
+  placePending=null;
   if(placeAwaitingBack){placeAwaitingBack=false;return;}
   var hash=location.hash;
   // The entry the page was opened with, before any place was written.
@@ -115,6 +138,7 @@ window.addEventListener('popstate',function(){
   var place=placeRead(hash);
   if(place.page||place.image>=0)placeApply(place);
 });
+window.addEventListener('pagehide',placeFlush);
 document.addEventListener('DOMContentLoaded',function(){
   // The buttons change pages through window.showPage: those changes are
   // the reader's, and each one becomes a history entry.

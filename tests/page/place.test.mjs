@@ -114,6 +114,18 @@ describe('paged', () => {
     });
   });
 
+  test('a picture opened among search matches is named by its place in the whole list', async () => {
+    await withGallery(getBrowser(), gallery, async ({ page }) => {
+      await page.evaluate(() => openBySearchResults([manifest[3], manifest[12], manifest[20]], manifest[12].i));
+      await settle(page, { hash: imageHash(1, 12), viewer: '2 / 3' });
+      await page.keyboard.press('ArrowRight');
+      await settle(page, { hash: imageHash(1, 20), viewer: '3 / 3' });
+      await page.reload();
+      // Back in the whole list, over the page the reader was on.
+      await settle(page, { hash: imageHash(1, 20), page: 1, viewer: '21 / 23' });
+    });
+  });
+
   test('a link sent to someone opens the page and the picture', async () => {
     const hash = imageHash(5, 21);
     await withGallery(getBrowser(), gallery, { hash }, async ({ page }) => {

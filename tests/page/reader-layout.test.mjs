@@ -64,6 +64,7 @@ describe('copy toast', () => {
 describe('page-number row', () => {
   // [page count, pages to look at]
   const counts = [
+    [1, [1]],
     [2, [1, 2]],
     [7, [1, 4, 7]],
     [25, [1, 13, 25]],
@@ -97,8 +98,12 @@ describe('page-number row', () => {
             assert.deepEqual(outside, [], `${where}: buttons outside the window`);
             const small = layout.buttons.filter((b) => b.width < 24 || b.height < 24);
             assert.deepEqual(small, [], `${where}: buttons smaller than 24 px`);
-            // The reader can reach every offered page by clicking its button.
+            // The reader can reach the last offered page by clicking its button.
             const last = layout.buttons.filter((b) => /^\d+$/.test(b.text)).pop();
+            if (pages === 1) {
+              assert.equal(last, undefined);
+              continue;
+            }
             await page.click(`.page-btn[data-page="${last.text}"]`);
             assert.equal(await page.evaluate(() => window.currentPage), Number(last.text));
           }

@@ -85,7 +85,8 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           ".page-row{display:none}.page-ellipsis{padding:8px 4px;color:#aaa;"
           "font-size:14px;user-select:none}#page-numbers{display:flex;"
           "gap:8px;align-items:center;flex-wrap:wrap;justify-content:center;"
-          "min-width:0}");
+          "min-width:0}@media (max-width:600px){.pagination button{"
+          "padding:8px 10px}#page-numbers{gap:4px}}");
 
   // The popup stacks above the fixed search button (z-index 9999): the
   // popup's close button sits at the same corner and must be clickable.

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import {
   buildGallery,
+  phone,
   repoRoot,
   useBrowser,
   waitForViewerImage,
@@ -56,20 +57,22 @@ for (const [mode, args] of [['paged', ['-p', '5']], ['unpaged', ['-p', '0']]]) {
   for (const theme of ['light', 'dark']) {
     test(`${mode}, ${theme} theme: gallery, viewer and search popup`, async () => {
       const gallery = buildGallery(tree, [...args, '--theme', theme]);
-      await withGallery(getBrowser(), gallery, async ({ page }) => {
-        const found = {};
-        found.gallery = await seriousViolations(page);
-        await page.click('.gallery .thumb >> nth=1');
-        await waitForViewerImage(page);
-        await page.waitForSelector('.mfp-btn-slideshow');
-        found.viewer = await seriousViolations(page);
-        await page.keyboard.press('Escape');
-        await page.waitForFunction(() => !$.magnificPopup.instance.isOpen);
-        await page.click('.search-btn');
-        await page.fill('#search-input', 'day');
-        found.search = await seriousViolations(page);
-        assert.deepEqual(found, { gallery: [], viewer: [], search: [] });
-      });
+      for (const options of [{ viewport: { width: 1366, height: 768 } }, phone]) {
+        await withGallery(getBrowser(), gallery, options, async ({ page }) => {
+          const found = {};
+          found.gallery = await seriousViolations(page);
+          await page.click('.gallery .thumb >> nth=1');
+          await waitForViewerImage(page);
+          await page.waitForSelector('.mfp-btn-slideshow');
+          found.viewer = await seriousViolations(page);
+          await page.keyboard.press('Escape');
+          await page.waitForFunction(() => !$.magnificPopup.instance.isOpen);
+          await page.click('.search-btn');
+          await page.fill('#search-input', 'day');
+          found.search = await seriousViolations(page);
+          assert.deepEqual(found, { gallery: [], viewer: [], search: [] }, JSON.stringify(options.viewport));
+        });
+      }
     });
   }
 }

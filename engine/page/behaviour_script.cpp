@@ -12,12 +12,26 @@ void WriteCopyPath(const EngineState& engine, PageStream& out) {
   PutFragmentLines(out, EMBEDDED_TEXT(page_copy_path));
 }
 
+// Keyboard opening of thumbnails, swipes and the place kept in the address
+// belong to the viewer; they come right after it in both forms.
+void WriteViewerAccess(PageStream& out) {
+  PutFragmentLines(out, EMBEDDED_TEXT(page_viewer));
+  PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_keys));
+  PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_swipe));
+  PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_place));
+}
+
 void WritePagedScript(const EngineState& engine, PageStream& out) {
   PutLine(out, "<script>");
   PutFragmentLines(out, EMBEDDED_TEXT(page_paging));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_keys));
   WriteCopyPath(engine, out);
-  PutFragmentLines(out, EMBEDDED_TEXT(page_viewer));
+  // The row slots are filled by script; the label comes from the one text
+  // the static rows use too.
+  PutText(out, "var ownFolderLabel='");
+  PutText(out, kOwnFolderLabel);
+  PutLine(out, "';");
+  WriteViewerAccess(out);
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_paged));
   PutFragmentLines(out, EMBEDDED_TEXT(page_gallery_click));
   PutFragmentLines(out, EMBEDDED_TEXT(page_table_click));
@@ -31,7 +45,7 @@ void WriteUnpagedScript(const EngineState& engine, PageStream& out) {
   PutFragmentLines(out, EMBEDDED_TEXT(page_unpaged_manifest));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_keys));
   WriteCopyPath(engine, out);
-  PutFragmentLines(out, EMBEDDED_TEXT(page_viewer));
+  WriteViewerAccess(out);
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_unpaged));
   PutFragmentLines(out, EMBEDDED_TEXT(page_dir_click_unpaged));
   PutLine(out, "</script>");

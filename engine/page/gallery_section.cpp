@@ -19,7 +19,9 @@ void WriteStaticThumbnails(const EngineState& engine, PageStream& out,
     PutNumber(out, static_cast<int64_t>(k));
     PutText(out, "' alt='");
     PutHtmlEscaped(out, ImageDisplayName(images[k], separator));
-    PutLine(out, "' loading='lazy' decoding='async'>");
+    // Focusable, so a keyboard reader can open it like a click does.
+    PutLine(out,
+            "' loading='lazy' decoding='async' tabindex='0' role='button'>");
   }
   PutLine(out, "</div>");
 }

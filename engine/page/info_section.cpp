@@ -55,7 +55,11 @@ void WriteRows(const EngineState& engine, PageStream& out, const PageRoot& root,
     PutText(out, "' title='");
     PutHtmlEscaped(out, out.fullPathScratch);
     PutText(out, "'>");
-    PutHtmlEscaped(out, directory);
+    if (directory.empty()) {
+      PutText(out, kOwnFolderLabel);
+    } else {
+      PutHtmlEscaped(out, directory);
+    }
     PutText(out,
             "</button></td><td><button type='button' class='file-link' "
             "data-index='");

@@ -16,11 +16,13 @@ ThemeColours ColoursOf(const EngineOptions& options) {
 
 void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
   const ThemeColours colours = ColoursOf(options);
+  // The top band keeps the first row of thumbnails clear of the fixed search
+  // button in the top right corner.
   PutText(out, "*{box-sizing:border-box;margin:0;padding:0}body{background:");
   PutText(out, colours.background);
   PutText(out,
           ";font-family:-apple-system,BlinkMacSystemFont,'Segoe UI',Roboto,"
-          "sans-serif;padding:20px;color:");
+          "sans-serif;padding:20px;padding-top:76px;color:");
   PutText(out, colours.text);
   PutLine(out, "}");
 
@@ -34,7 +36,9 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "px;margin:8px;border:2px solid #333;border-radius:4px;"
           "cursor:pointer;object-fit:cover;transition:transform 0.2s}"
           ".gallery img.thumb:hover{transform:scale(1.05);"
-          "box-shadow:0 4px 12px rgba(0,0,0,0.3)}");
+          "box-shadow:0 4px 12px rgba(0,0,0,0.3)}"
+          ".gallery img.thumb:focus-visible{transform:scale(1.05);"
+          "outline:3px solid #4a90d9;outline-offset:3px}");
 
   PutLine(out,
           ".info-section{margin-top:40px;padding:25px;background:#fff;"
@@ -43,6 +47,8 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "margin-bottom:20px;padding:15px;background:#f8f9fa;"
           "border-radius:6px;font-size:14px;font-weight:600}");
 
+  // Long names break inside the folder and file cells rather than pushing
+  // the table past a phone's edge; a touch screen gets 24 px tap targets.
   PutText(out,
           ".file-list{width:100%;border-collapse:collapse;font-size:13px}"
           ".file-list th{background:");
@@ -50,17 +56,27 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
   PutLine(out,
           ";color:#fff;padding:12px;text-align:left}"
           ".file-list td{padding:10px;border-bottom:1px solid #eee}"
+          ".file-list td+td{overflow-wrap:anywhere}"
           ".dir-path,.file-link{color:inherit;text-decoration:underline;"
           "cursor:pointer;background:none;border:none;padding:0;"
-          "font:inherit}");
+          "font:inherit}@media (max-width:600px),(pointer:coarse){"
+          ".dir-path,.file-link{min-height:24px;min-width:24px}}"
+          "@media (max-width:600px){body{padding-left:10px;padding-right:10px}"
+          ".info-section{padding:12px}.info-header{flex-wrap:wrap;gap:8px}"
+          ".file-list th,.file-list td{padding:8px 6px}"
+          ".dir-path,.file-link{text-align:left}}");
 
+  // The shown state names the id too: a class alone would lose to the id's
+  // opacity:0 and the toast would never appear.
   PutLine(out,
           "#copy-toast{position:fixed;left:50%;bottom:18px;"
           "transform:translateX(-50%);background:rgba(40,40,40,0.92);"
           "color:#fff;padding:8px 14px;border-radius:6px;font-size:12px;"
           "z-index:11000;opacity:0;pointer-events:none;"
-          "transition:opacity 0.15s ease}.show-toast{opacity:1}");
+          "transition:opacity 0.15s ease}#copy-toast.show-toast{opacity:1}");
 
+  // The page-number row wraps inside the bar, so every button stays within
+  // reach on a narrow screen and the page never scrolls sideways.
   PutLine(out,
           ".pagination{display:flex;justify-content:center;gap:8px;"
           "margin:20px 0;flex-wrap:wrap}.pagination button{padding:8px 16px;"
@@ -68,10 +84,15 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "cursor:pointer}.pagination button.current{background:#2e7d32}"
           ".page-row{display:none}.page-ellipsis{padding:8px 4px;color:#aaa;"
           "font-size:14px;user-select:none}#page-numbers{display:flex;"
-          "gap:8px;align-items:center}");
+          "gap:8px;align-items:center;flex-wrap:wrap;justify-content:center;"
+          "min-width:0}@media (max-width:600px){.pagination button{"
+          "padding:8px 10px}#page-numbers{gap:4px}}");
 
   // The popup stacks above the fixed search button (z-index 9999): the
   // popup's close button sits at the same corner and must be clickable.
+  // The footer follows the page instead of lying over its last lines. In the
+  // viewer a sideways swipe belongs to the page's own handler, not to the
+  // browser's back gesture.
   PutLine(out,
           ".search-btn{position:fixed;top:20px;right:20px;width:48px;"
           "height:48px;border-radius:50%;background:#4a90d9;color:#fff;"
@@ -97,8 +118,8 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           ".vtn-lightbox-open .search-btn,.vtn-lightbox-open .search-popup"
           "{display:none!important}.search-close{position:absolute;top:20px;"
           "right:20px;color:#fff;background:none;border:none;cursor:pointer;"
-          "font-size:32px}.app-version{position:fixed;bottom:10px;"
-          "right:35px;font-size:11px;color:#aaa;z-index:100}");
+          "font-size:32px}.app-version{margin-top:12px;text-align:right;"
+          "font-size:11px;color:#aaa}.mfp-wrap{touch-action:pan-y pinch-zoom}");
 }
 
 }  // namespace

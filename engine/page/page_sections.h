@@ -4,10 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/engine_state.h"
 #include "engine/page/page_stream.h"
+
+// Shown on the folder button of an image in the source folder itself, whose
+// folder part is empty: an empty button can be neither seen nor clicked.
+inline constexpr std::string_view kOwnFolderLabel = "(this folder)";
 
 inline bool IsPagedLayout(const EngineState& engine) {
   return engine.options.perPage >= 1;

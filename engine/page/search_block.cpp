@@ -3,10 +3,13 @@
 #include "engine/page/page_sections.h"
 
 void WriteSearchBlock(const EngineState& /*engine*/, PageStream& out) {
-  PutLine(out, "<button class='search-btn' title='Search'>&#128269;</button>");
+  PutLine(out,
+          "<button class='search-btn' title='Search' "
+          "aria-label='Search'>&#128269;</button>");
   PutLine(out, "<div class='search-popup' id='search-popup'>");
   PutLine(out,
-          "<button class='search-close' id='search-close'>&times;</button>");
+          "<button class='search-close' id='search-close' "
+          "aria-label='Close'>&times;</button>");
   PutLine(out, "<div class='search-container'>");
   PutLine(out, "<div class='search-input-wrap'>");
   PutLine(out,

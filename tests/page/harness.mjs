@@ -189,6 +189,8 @@ export async function openGallery(browser, gallery, options = {}) {
   const context = await browser.newContext({
     viewport: options.viewport || { width: 1100, height: 800 },
     colorScheme: options.colorScheme || 'light',
+    // A phone: { isMobile: true, hasTouch: true, deviceScaleFactor: 2 }.
+    ...options.device,
   });
   if (options.permissions) await context.grantPermissions(options.permissions);
   const page = await context.newPage();
@@ -229,7 +231,7 @@ export async function openGallery(browser, gallery, options = {}) {
     });
   });
   if (options.beforeLoad) await options.beforeLoad(page, context);
-  await page.goto(pageUrl, { waitUntil: options.waitUntil || 'load' });
+  await page.goto(pageUrl + (options.hash || ''), { waitUntil: options.waitUntil || 'load' });
   const release = (relative) => {
     if (!held.has(relative)) {
       let resolveNow;
@@ -262,6 +264,11 @@ export function useBrowser() {
 
 // Opens the gallery, runs body(view), fails on anything the page did
 // wrong meanwhile, and always closes the page's context.
+export const phone = {
+  viewport: { width: 390, height: 844 },
+  device: { isMobile: true, hasTouch: true },
+};
+
 export async function withGallery(browser, gallery, options, body) {
   if (typeof options === 'function') [options, body] = [{}, options];
   const view = await openGallery(browser, gallery, options);
@@ -365,5 +372,13 @@ export function displayName(relative) {
 }
 
 export const fileNameOf = (relative) => relative.slice(relative.lastIndexOf('/') + 1);
+
+// The folder cell of the table: the directory part with its "/", or the
+// label of the page's own folder.
+export const ownFolderLabel = '(this folder)';
+export function shownDirectory(relative) {
+  const cut = relative.lastIndexOf('/');
+  return cut < 0 ? ownFolderLabel : relative.slice(0, cut + 1);
+}
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -8,6 +8,7 @@ import {
   displayName,
   fileNameOf,
   readViewer,
+  shownDirectory,
   useBrowser,
   waitForViewerImage,
   withGallery,
@@ -76,7 +77,9 @@ for (const [mode, args] of [
         // Pair each row with its thumbnail through the shared index.
         const altByIndex = new Map(thumbs.map((t) => [t.index, t.alt]));
         const seen = rows.map((r) => `${r.dir}${r.file}|${altByIndex.get(r.index)}`).sort();
-        const expected = hostile.map((rel) => `${rel}|${displayName(rel)}`).sort();
+        const expected = hostile
+          .map((rel) => `${shownDirectory(rel)}${fileNameOf(rel)}|${displayName(rel)}`)
+          .sort();
         assert.deepEqual(seen, expected, 'table rows (directory + file name | thumbnail)');
         assert.ok(hostile.every((rel) => rows.some((r) => r.file === fileNameOf(rel))));
 

@@ -9,6 +9,7 @@ import {
   readManifest,
   readSlots,
   relativeOfSource,
+  shownDirectory,
   useBrowser,
   withGallery,
 } from './harness.mjs';
@@ -33,8 +34,11 @@ const tree = [
 // trailing "/", the copy value without it, and the file name.
 function rowFor(relative) {
   const cut = relative.lastIndexOf('/');
-  const dir = cut < 0 ? '' : relative.slice(0, cut + 1);
-  return { dir, relpath: dir.replace(/\/$/, ''), file: fileNameOf(relative) };
+  return {
+    dir: shownDirectory(relative),
+    relpath: cut < 0 ? '' : relative.slice(0, cut),
+    file: fileNameOf(relative),
+  };
 }
 
 const getBrowser = useBrowser();

@@ -25,7 +25,7 @@ function fillSlots(page){
       row.style.display='table-row';
       row.cells[0].textContent=String(r.i+1);
       var dir=row.querySelector('.dir-path');
-      dir.textContent=r.d;
+      dir.textContent=r.d||ownFolderLabel;
       dir.setAttribute('data-relpath',r.r);
       dir.title=r.t;
       var file=row.querySelector('.file-link');

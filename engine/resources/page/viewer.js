@@ -6,6 +6,8 @@ function updateSlideshowButton(el){
   if(!el)return;
   el.textContent=slideshowRunning?'||':'>';
   el.title=slideshowRunning?'Stop':'Play';
+  // The glyphs alone would be read out as punctuation.
+  el.setAttribute('aria-label',el.title);
 }
 function stopSlideshowTimer(){
   clearInterval(slideshowTimer);
@@ -23,17 +25,19 @@ function toggleSlideshow(el){
 }
 function closeSlideshow(){
   if(slideshowRunning)stopSlideshowTimer();
-  var el=document.querySelector('.mfp-btn-slideshow');
-  if(el){el.textContent='>';el.title='Play';}
+  updateSlideshowButton(document.querySelector('.mfp-btn-slideshow'));
 }
 function addSlideshowButton(){
   var wrap=document.querySelector('.mfp-wrap');
   if(wrap){wrap.setAttribute('tabindex','-1');wrap.focus();}
   var btn=document.createElement('button');
+  btn.type='button';
   btn.className='mfp-btn-slideshow';
   btn.textContent='>';
   btn.title='Play';
-  btn.setAttribute('style','position:absolute;bottom:50px;left:50%;transform:translateX(-50%);z-index:2000;background:rgba(0,0,0,0.7);color:#fff;border:none;padding:8px 16px;border-radius:4px;cursor:pointer;font-size:16px;');
+  // In the empty band above the picture, beside the close button: lower
+  // down it would cover the bottom of a portrait picture.
+  btn.setAttribute('style','position:absolute;top:2px;left:50%;transform:translateX(-50%);z-index:2000;background:rgba(0,0,0,0.7);color:#fff;border:none;padding:8px 16px;border-radius:4px;cursor:pointer;font-size:16px;');
   slideshowBtn=btn;
   btn.addEventListener('click',function(e){e.stopPropagation();toggleSlideshow(btn);});
   var container=document.querySelector('.mfp-container');
@@ -55,6 +59,7 @@ function openGallery(items,startAt){
     closeOnContentClick:false,
     mainClass:'mfp-fade',
     allowHTMLInTemplate:false,
+    closeMarkup:'<button title="%title%" aria-label="Close" type="button" class="mfp-close">&#215;</button>',
     callbacks:{
       open:function(){
         navBusy=true;
@@ -68,12 +73,17 @@ function openGallery(items,startAt){
         setTimeout(addSlideshowButton,100);
       },
       beforeChange:function(){currentIndex=$.magnificPopup.instance.index;},
+      markupParse:function(template,values){
+        if(values&&values.img_replaceWith&&values.img_replaceWith[0])values.img_replaceWith[0].alt=String(values.title||'');
+      },
+      change:function(){placeViewerChanged();},
       imageLoadComplete:function(){navBusy=false;},
       updateStatus:function(data){if(data&&data.status==='error')navBusy=false;},
       close:function(){
         document.body.classList.remove('vtn-lightbox-open');
         closeSlideshow();
         navBusy=false;
+        placeViewerClosed();
       }
     }
   },startAt);

@@ -26,6 +26,7 @@ const writerGlobals = {
   htmlPaginationPage: "readonly",
   htmlPaginationOf: "readonly",
   folderSeparator: "readonly",
+  ownFolderLabel: "readonly",
   navBusy: "writable",
   openByIndex: "readonly",
   showPage: "writable",

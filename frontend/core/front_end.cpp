@@ -17,9 +17,23 @@ void PickSource(FrontEndState& state) {
   if (folder.empty()) return;
   SetSourceDirectory(state, folder);
   RefreshOpenHtml(state);
+  EndSuccessTitle(state);
+}
+
+// A folder dropped from Explorer is chosen as the "..." button would choose
+// it; a dropped file stands for its folder.
+void TakeDroppedPath(FrontEndState& state, const std::string& path) {
+  if (state.Running || path.empty()) return;
+  SetSourceDirectory(state, FolderOfPath(*state.platform, path));
+  RefreshOpenHtml(state);
+  EndSuccessTitle(state);
 }
 
 void Dispatch(FrontEndState& state, const WindowEvent& event) {
+  if (event.type == WindowEvent::Type::Dropped) {
+    TakeDroppedPath(state, event.path);
+    return;
+  }
   switch (event.control) {
     case Control::HelpButton:
       ShowHelp(state);
@@ -37,6 +51,7 @@ void Dispatch(FrontEndState& state, const WindowEvent& event) {
       break;
   }
   if (!event.changed) return;
+  EndSuccessTitle(state);
   switch (event.control) {
     case Control::OutputField:
       RefreshOpenHtml(state);
@@ -73,7 +88,10 @@ void RunEventLoop(FrontEndState& state) {
       StopEngine(state);
       return;
     }
-    if (event.type == WindowEvent::Type::ControlEvent) Dispatch(state, event);
+    if (event.type == WindowEvent::Type::ControlEvent ||
+        event.type == WindowEvent::Type::Dropped) {
+      Dispatch(state, event);
+    }
     PollEngine(state);
     const int64_t now = window.NowMs();
     if (!state.Running && now - state.LastRefreshMs > kRefreshIntervalMs) {
@@ -84,11 +102,12 @@ void RunEventLoop(FrontEndState& state) {
 }
 
 int StartFrontEnd(Platform& platform, WindowSystem& window,
-                  ProcessRunner& runner) {
+                  ProcessRunner& runner, const std::string& start_folder) {
   FrontEndState state;
   state.platform = &platform;
   state.window = &window;
   state.runner = &runner;
+  state.StartFolder = start_folder;
   state.SettingsPath = SettingsFilePath(platform);
   LoadWindowPosition(state);
   state.EnginePath = LocateEngine(platform);

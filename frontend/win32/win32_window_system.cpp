@@ -685,7 +685,9 @@ bool Win32WindowSystem::RunHelpWindow(Point position, Size client,
   const SIZE wanted{ScaleX(client.width), ScaleY(client.height)};
   const SIZE inner = HelpClientFor(wide_text, wanted);
   RECT outer = {0, 0, inner.cx, inner.cy};
-  ClientToOuter(&outer, kHelpStyle, kMainFrameExStyle, dpi_y_);
+  // Created with the ordinary frame; the tool-window style that follows
+  // keeps the client size.
+  ClientToOuter(&outer, kHelpStyle, 0, dpi_y_);
   const SIZE outer_size{outer.right - outer.left, outer.bottom - outer.top};
   // Still centred on the form when it grew, and kept on the screen.
   Point at{ScaleX(position.x) - static_cast<int>(inner.cx - wanted.cx) / 2,

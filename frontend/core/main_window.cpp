@@ -149,10 +149,11 @@ bool BuildMainWindow(FrontEndState& state) {
   ApplyLanguage(state);
   ThemeFromBackground(state);
   RefreshOpenHtml(state);
-  window.ShowMainWindow();
   // The read-only source field comes first in the tab order but takes no
-  // typing; the keyboard starts in the first field that does.
+  // typing; the keyboard starts in the first field that does, from the
+  // moment the window is seen.
   window.FocusControl(Control::OutputField);
+  window.ShowMainWindow();
   return true;
 }
 

@@ -433,12 +433,14 @@ void Win32WindowSystem::SetTooltip(Control control, const std::string& text) {
 void Win32WindowSystem::FocusControl(Control control) {
   HWND hwnd = Slot(control).hwnd;
   if (hwnd == nullptr || !IsWindowEnabled(hwnd)) return;
+  // Activation hands the keyboard to last_focus_, so this also holds for a
+  // window that is not shown yet.
+  last_focus_ = hwnd;
   SetFocus(hwnd);
   // Like a dialog's Tab: typing replaces the field's text.
   if (Slot(control).kind == ControlKind::TextField) {
     SendMessageW(hwnd, EM_SETSEL, 0, -1);
   }
-  last_focus_ = hwnd;
 }
 
 void Win32WindowSystem::SetBusy(bool busy) {

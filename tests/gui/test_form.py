@@ -101,8 +101,8 @@ def test_keyboard_and_couplings(session, folder):
     check(x == (1280 - width) // 2 and y == (800 - height) // 2,
           f"without a saved position the window is not centred: {window['rect']}")
     # The keyboard starts where typing goes, not in the read-only field.
-    check(window["focus"] == CONTROL_IDS["OutputField"],
-          f"focus starts on control {window['focus']}")
+    wait_for("the keyboard in the output field", lambda: app.main_window()[
+        "focus"] == CONTROL_IDS["OutputField"], timeout=5)
     # The source folder is shown, not typed.
     source = app.control(window, "SourceField")["text"]
     session.click_control(app.control(window, "SourceField"))

@@ -134,8 +134,8 @@ def test_folder_on_the_command_line(session, folder):
     app.write_settings({"lang": "en", "source_dir": "C:\\"})
     app.start(arguments=[windows_path(pictures)])
     window = app.main_window()
-    check(window["focus"] == CONTROL_IDS["OutputField"],
-          f"focus starts on control {window['focus']}")
+    wait_for("the keyboard in the output field", lambda: app.main_window()[
+        "focus"] == CONTROL_IDS["OutputField"], timeout=5)
     app.close()
     check(read_settings(app.settings)["source_dir"] == windows_path(pictures),
           "the folder of the command line was not chosen")

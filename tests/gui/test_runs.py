@@ -68,21 +68,57 @@ def test_no_engine(session, folder):
     check(not os.path.exists(app.settings), "settings written without a window")
 
 
-def test_folder_without_images(session, folder):
-    empty = os.path.join(folder, "empty")
-    os.makedirs(os.path.join(empty, "sub"))
-    with open(os.path.join(empty, "notes.txt"), "w") as note:
+def no_pictures(pictures):
+    os.remove(os.path.join(pictures, "one.png"))
+    os.makedirs(os.path.join(pictures, "sub"))
+    with open(os.path.join(pictures, "notes.txt"), "w") as note:
         note.write("no pictures here\n")
+
+
+def page_place_taken(pictures):
+    os.makedirs(os.path.join(pictures, "index.html"))
+
+
+# Runs the engine ends with a non-zero code: (name, settings changes, what
+# spoils the folder, the box's text: the form's line, then the engine's).
+FAILED_RUNS = [
+    ("folder without pictures", {}, no_pictures,
+     "Failed to run vistrane.exe. (ExitCode=2)\r\n"
+     "[Warning] No image files found."),
+    ("empty background code", {"bg_code": "", "theme": "none"}, None,
+     "Failed to run vistrane.exe. (ExitCode=1)\r\n"
+     "[Error] Unknown option: -b"),
+    ("page cannot be written", {}, page_place_taken,
+     "Failed to run vistrane.exe. (ExitCode=3)\r\n"
+     "[Error] Failed to create HTML file."),
+    ("Korean folder without pictures", {"lang": "ko"}, no_pictures,
+     "vistrane.exe 실행에 실패했습니다. (ExitCode=2)\r\n"
+     "[경고] 발견된 이미지 파일이 없습니다."),
+]
+
+
+@pytest.mark.parametrize("changes, spoil, expected",
+                         [case[1:] for case in FAILED_RUNS],
+                         ids=[case[0] for case in FAILED_RUNS])
+def test_run_failed_says_why(session, folder, changes, spoil, expected):
+    pictures = os.path.join(folder, "pictures")
+    make_tree(pictures, ["one.png"])
+    if spoil:
+        spoil(pictures)
     app = App(session, folder)
-    app.write_settings(base_settings(empty))
+    app.write_settings(base_settings(pictures, **changes))
+    korean = changes.get("lang") == "ko"
+    if korean:
+        app.main_title = WINDOW_TITLE_KO
     app.start()
     session.click_client(app.main_window(), GENERATE)
-    text = app.message_box("Run Failed", timeout=60,
-                           screenshot="gui-run-failed-en.png")
-    # The engine's own last error line under the form's text.
-    check(text == "Failed to run vistrane.exe. (ExitCode=2)\r\n"
-          "[Warning] No image files found.", f"text {text!r}")
+    shot = ("gui-run-failed-en.png"
+            if "ExitCode=2" in expected and not korean else None)
+    text = app.message_box("실행 실패" if korean else "Run Failed",
+                           timeout=60, screenshot=shot)
+    check(text == expected, f"text {text!r}")
     window = app.main_window()
+    check(window["text"] == app.main_title, f"title {window['text']!r}")
     check(app.control(window, "GenerateButton")["enabled"],
           "Generate stays disabled after the failed run")
     check(not app.control(window, "OpenHtmlButton")["enabled"],

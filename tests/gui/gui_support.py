@@ -353,6 +353,16 @@ class App:
         """Waits for the box, returns its text and presses its OK button."""
         box = self.find_window(title, timeout)
         if screenshot:
+            # A box is placed after it appears; shot once it stays put.
+            last = [None]
+
+            def settled():
+                now = self.find_window(title, timeout)
+                same = now["rect"] == last[0]
+                last[0] = now["rect"]
+                return now if same else None
+            box = wait_for(f"'{title}' to settle", settled, timeout=5,
+                           interval=0.3)
             self.session.screenshot(box, screenshot)
         check(box["class"] == "#32770", f"'{title}' is a {box['class']}")
         text = "".join(c["text"] for c in box["children"]

@@ -1,5 +1,8 @@
 #include "frontend/core/front_end.h"
 
+#include <string>
+#include <vector>
+
 #include "frontend/core/engine_runner.h"
 #include "frontend/core/main_window.h"
 #include "frontend/core/settings.h"
@@ -102,12 +105,13 @@ void RunEventLoop(FrontEndState& state) {
 }
 
 int StartFrontEnd(Platform& platform, WindowSystem& window,
-                  ProcessRunner& runner, const std::string& start_folder) {
+                  ProcessRunner& runner) {
   FrontEndState state;
   state.platform = &platform;
   state.window = &window;
   state.runner = &runner;
-  state.StartFolder = start_folder;
+  const std::vector<std::string> arguments = platform.Arguments();
+  if (!arguments.empty()) state.StartFolder = arguments.front();
   state.SettingsPath = SettingsFilePath(platform);
   LoadWindowPosition(state);
   state.EnginePath = LocateEngine(platform);

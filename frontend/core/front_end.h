@@ -1,16 +1,14 @@
 // The front end's entry and its event loop.
 #pragma once
 
-#include <string>
-
 #include "frontend/core/front_end_state.h"
 
 // Runs the whole program on the given machine, window system and process
-// runner; the process exit code, always 0. A start_folder (from the
-// program's command line: Explorer's Send To, a folder dropped on the
-// program's icon) is chosen as the source folder over the saved one.
+// runner; the process exit code, always 0. A folder named as the first
+// argument (Explorer's Send To, a folder dropped on the program's icon) is
+// chosen as the source folder over the saved one.
 int StartFrontEnd(Platform& platform, WindowSystem& window,
-                  ProcessRunner& runner, const std::string& start_folder = "");
+                  ProcessRunner& runner);
 
 // Dispatches events until the window's close request, polling the engine
 // after every event and time-out.

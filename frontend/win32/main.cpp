@@ -4,30 +4,12 @@
 
 #include <commctrl.h>
 #include <ole2.h>
-#include <shellapi.h>
 
 #include <memory>
-#include <string>
 
 #include "frontend/core/front_end.h"
 #include "frontend/win32/win32_process_runner.h"
 #include "frontend/win32/win32_window_system.h"
-#include "platform/win32/scoped_handle.h"
-#include "platform/win32/wide_text.h"
-
-namespace {
-
-// The folder the program was started with: Explorer's Send To and a
-// folder dropped on the program's icon both name it as the first argument.
-std::string StartFolder() {
-  int count = 0;
-  AutoLocalFree<LPWSTR*> arguments(
-      CommandLineToArgvW(GetCommandLineW(), &count));
-  if (!arguments || count < 2) return std::string();
-  return Narrow(arguments.Get()[1]);
-}
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // The new-style folder picker needs a single-threaded COM apartment.
@@ -42,7 +24,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     std::unique_ptr<Platform> platform = CreateSystemPlatform(0, nullptr);
     Win32WindowSystem window(instance);
     Win32ProcessRunner runner;
-    code = StartFrontEnd(*platform, window, runner, StartFolder());
+    code = StartFrontEnd(*platform, window, runner);
   }
   if (SUCCEEDED(ole)) OleUninitialize();
   return code;

@@ -72,13 +72,6 @@ struct CoTaskMemCloser {  // shell item lists and strings the shell allocates
   static void Close(Pointer p) { CoTaskMemFree(p); }
 };
 
-template <typename Pointer>
-struct LocalFreeCloser {  // what CommandLineToArgvW and FormatMessageW give
-  static Pointer Empty() { return nullptr; }
-  static bool Valid(Pointer p) { return p != nullptr; }
-  static void Close(Pointer p) { LocalFree(p); }
-};
-
 using AutoCloseHandle = ScopedResource<HANDLE, KernelHandleCloser>;
 using AutoCloseFile = ScopedResource<HANDLE, FileHandleCloser>;
 using AutoCloseFind = ScopedResource<HANDLE, FindHandleCloser>;
@@ -87,8 +80,6 @@ using AutoDeleteBrush = ScopedResource<HBRUSH, GdiObjectCloser<HBRUSH>>;
 using AutoDeleteBitmap = ScopedResource<HBITMAP, GdiObjectCloser<HBITMAP>>;
 template <typename Pointer>
 using AutoCoTaskMem = ScopedResource<Pointer, CoTaskMemCloser<Pointer>>;
-template <typename Pointer>
-using AutoLocalFree = ScopedResource<Pointer, LocalFreeCloser<Pointer>>;
 
 // A window's device context, given back to that window.
 class AutoReleaseDC {

@@ -126,16 +126,21 @@ def test_dropped_folder_or_file_chooses_the_source(session, folder):
           "the dropped folder is not the source folder")
 
 
-def test_folder_on_the_command_line(session, folder):
-    """What Explorer's Send To and a drop on the program's icon do."""
+@pytest.mark.parametrize("argument", ["pictures", "C:\\"])
+def test_folder_on_the_command_line(session, folder, argument):
+    """What Explorer's Send To and a drop on the program's icon do; a drive
+    root keeps its backslash."""
     pictures = os.path.join(folder, "pictures")
     make_tree(pictures, ["one.png"])
+    chosen = windows_path(pictures) if argument == "pictures" else argument
     app = App(session, folder)
-    app.write_settings({"lang": "en", "source_dir": "C:\\"})
-    app.start(arguments=[windows_path(pictures)])
+    app.write_settings({"lang": "en", "source_dir": windows_path(folder)})
+    app.start(arguments=[chosen])
     window = app.main_window()
     wait_for("the keyboard in the output field", lambda: app.main_window()[
         "focus"] == CONTROL_IDS["OutputField"], timeout=5)
+    check(app.control(window, "SourceField")["text"].endswith(
+        chosen[-8:]), f"source field {app.control(window, 'SourceField')}")
     app.close()
-    check(read_settings(app.settings)["source_dir"] == windows_path(pictures),
+    check(read_settings(app.settings)["source_dir"] == chosen,
           "the folder of the command line was not chosen")

@@ -237,7 +237,9 @@ TEST(StartFrontEnd, FolderOnTheCommandLineWinsOverTheSavedOne) {
   } cases[] = {
       {"C:\\Photos\\Beach", "C:\\Photos\\Beach"},
       {"C:\\Photos\\Beach\\sea.png", "C:\\Photos\\Beach"},
-      {"", "C:\\Photos"},
+      // Send To hands a drive root over as "D:\", which must stay one.
+      {"D:\\", "D:\\"},
+      {nullptr, "C:\\Photos"},
   };
   for (const Case& c : cases) {
     FrontEndFixture f;
@@ -245,8 +247,9 @@ TEST(StartFrontEnd, FolderOnTheCommandLineWinsOverTheSavedOne) {
     f.platform.files["C:\\Photos\\Beach\\sea.png"] = "png";
     f.platform.files[FrontEndFixture::kSettings] =
         "[Vistrane-GUI]\r\nsource_dir = C:\\Photos";
-    StartFrontEnd(f.platform, f.window, f.runner, c.argument);
-    EXPECT_EQ(f.window.TextOf(Control::SourceField), c.chosen) << c.argument;
+    if (c.argument != nullptr) f.platform.arguments = {c.argument};
+    StartFrontEnd(f.platform, f.window, f.runner);
+    EXPECT_EQ(f.window.TextOf(Control::SourceField), c.chosen);
     // The keyboard starts where typing goes, not in the read-only field.
     EXPECT_EQ(f.window.focused, Control::OutputField);
   }

@@ -36,3 +36,21 @@ std::string BuildCommandLine(FrontEndState& state) {
   line += " --lang " + window.GetText(Control::LanguageList);
   return line;
 }
+
+std::string ProcessCommandLine(std::string_view program,
+                               std::string_view parameters) {
+  std::string line;
+  if (!StartsWith(program, "\"")) line += '"';
+  line += program;
+  if (!StartsWith(program, "\"")) line += '"';
+  line += ' ';
+  line += parameters;
+  return line;
+}
+
+bool CommandLineFits(std::string_view command_line) {
+  constexpr size_t kLongestWithNull = 32767;
+  size_t units = 1;
+  for (char32_t c : DecodeUtf8(command_line)) units += c > 0xFFFF ? 2 : 1;
+  return units <= kLongestWithNull;
+}

@@ -22,7 +22,7 @@ std::string LocateEngine(Platform& platform) {
 
 void ShowMissingEngineNotice(FrontEndState& state) {
   state.window->ShowMessage(
-      UiText(state, "notice"),
+      MessageKind::Information, UiText(state, "notice"),
       UiText(state, "msg_engine_missing") +
           "\r\n\r\nPath: " + state.platform->ProgramFolder());
 }
@@ -31,30 +31,42 @@ void StartGeneration(FrontEndState& state) {
   if (state.Running) return;
   if (state.EnginePath.empty() ||
       !state.platform->FileExists(state.EnginePath)) {
-    state.window->ShowMessage(UiText(state, "run_error"),
+    state.window->ShowMessage(MessageKind::Error, UiText(state, "run_error"),
                               UiText(state, "msg_engine_missing"));
     return;
   }
   if (!ValidateInputs(state)) return;
   SaveSettings(state);
   const std::string parameters = BuildCommandLine(state);
+  state.Output = EngineOutput();
+  state.ShowingSuccess = false;
   // Locked before the start attempt: nothing can be changed or pressed
   // while the process is being created.
   SetRunning(state, true);
-  state.EngineProcess =
-      state.runner->Start(state.EnginePath, parameters, state.SourceDirectory);
+  // A line the system would cut loses the options at its end and the
+  // engine would run with others than the form shows.
+  const bool fits =
+      CommandLineFits(ProcessCommandLine(state.EnginePath, parameters));
+  if (fits) {
+    state.EngineProcess = state.runner->Start(state.EnginePath, parameters,
+                                              state.SourceDirectory);
+  }
   if (!state.EngineProcess.IsSet()) {
     SetRunning(state, false);
-    state.window->ShowMessage(UiText(state, "run_error"),
-                              UiText(state, "msg_run_fail"));
+    std::string text = UiText(state, "msg_run_fail");
+    if (!fits) text += "\r\n" + UiText(state, "msg_command_too_long");
+    state.window->ShowMessage(MessageKind::Error, UiText(state, "run_error"),
+                              text);
   }
 }
 
 void SetRunning(FrontEndState& state, bool running) {
   WindowSystem& window = *state.window;
   state.Running = running;
+  window.SetBusy(running);
   window.SetEnabled(Control::GenerateButton, !running);
   SetInputsEnabled(state, !running);
+  ShowWindowTitle(state);
   if (running) {
     window.SetEnabled(Control::OpenHtmlButton, false);
   } else {
@@ -83,16 +95,41 @@ void PollEngine(FrontEndState& state) {
     SetRunning(state, false);
     return;
   }
-  if (runner.IsRunning(state.EngineProcess)) return;
+  // Asked before the output is read: output taken after the process was
+  // seen to end is complete.
+  const bool running = runner.IsRunning(state.EngineProcess);
+  FeedEngineOutput(&state.Output, runner.TakeOutput(state.EngineProcess));
+  if (running) {
+    ShowWindowTitle(state);
+    return;
+  }
+  FinishEngineOutput(&state.Output);
   const int32_t code = runner.ExitCode(state.EngineProcess);
   runner.Release(state.EngineProcess);
   state.EngineProcess = ProcessHandle();
+  state.ShowingSuccess = code == 0;
   SetRunning(state, false);
   if (code != 0) {
-    state.window->ShowMessage(UiText(state, "run_failed"),
-                              UiText(state, "msg_run_fail") +
-                                  " (ExitCode=" + std::to_string(code) + ")");
+    std::string text = UiText(state, "msg_run_fail") +
+                       " (ExitCode=" + std::to_string(code) + ")";
+    const std::string why = EngineErrorLine(state.Output);
+    if (!why.empty()) text += "\r\n" + why;
+    state.window->ShowMessage(MessageKind::Error, UiText(state, "run_failed"),
+                              text);
   }
+}
+
+void ShowWindowTitle(FrontEndState& state) {
+  const std::string title = WindowTitle(state);
+  if (state.window->GetText(Control::MainWindow) != title) {
+    state.window->SetText(Control::MainWindow, title);
+  }
+}
+
+void EndSuccessTitle(FrontEndState& state) {
+  if (!state.ShowingSuccess) return;
+  state.ShowingSuccess = false;
+  ShowWindowTitle(state);
 }
 
 void RefreshOpenHtml(FrontEndState& state) {
@@ -108,7 +145,7 @@ void OpenHtml(FrontEndState& state) {
   const std::string page = OutputHtmlPath(state);
   if (page.empty() || !state.platform->FileExists(page)) {
     RefreshOpenHtml(state);
-    state.window->ShowMessage(UiText(state, "notice"),
+    state.window->ShowMessage(MessageKind::Information, UiText(state, "notice"),
                               UiText(state, "msg_no_html"));
     return;
   }
@@ -126,7 +163,7 @@ void ShowHelp(FrontEndState& state) {
                    corner.y + (client.height - kHelpClientSize.height) / 2};
     if (window.RunHelpWindow(at, kHelpClientSize, title, body)) return;
   }
-  window.ShowMessage(title, body);
+  window.ShowMessage(MessageKind::Information, title, body);
 }
 
 void StopEngine(FrontEndState& state) {

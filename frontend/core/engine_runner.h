@@ -25,6 +25,11 @@ void SetInputsEnabled(FrontEndState& state, bool enabled);
 // Notices the end of a run, without waiting, and reports a non-zero code.
 void PollEngine(FrontEndState& state);
 
+// Sets the title that WindowTitle gives, when it differs from the shown one.
+void ShowWindowTitle(FrontEndState& state);
+// Back to the plain title once the form changes after a successful run.
+void EndSuccessTitle(FrontEndState& state);
+
 // OpenHtmlButton is enabled exactly when idle and the page exists.
 void RefreshOpenHtml(FrontEndState& state);
 void OpenHtml(FrontEndState& state);

@@ -1,5 +1,8 @@
 #include "frontend/core/front_end.h"
 
+#include <string>
+#include <vector>
+
 #include "frontend/core/engine_runner.h"
 #include "frontend/core/main_window.h"
 #include "frontend/core/settings.h"
@@ -17,9 +20,23 @@ void PickSource(FrontEndState& state) {
   if (folder.empty()) return;
   SetSourceDirectory(state, folder);
   RefreshOpenHtml(state);
+  EndSuccessTitle(state);
+}
+
+// A folder dropped from Explorer is chosen as the "..." button would choose
+// it; a dropped file stands for its folder.
+void TakeDroppedPath(FrontEndState& state, const std::string& path) {
+  if (state.Running || path.empty()) return;
+  SetSourceDirectory(state, FolderOfPath(*state.platform, path));
+  RefreshOpenHtml(state);
+  EndSuccessTitle(state);
 }
 
 void Dispatch(FrontEndState& state, const WindowEvent& event) {
+  if (event.type == WindowEvent::Type::Dropped) {
+    TakeDroppedPath(state, event.path);
+    return;
+  }
   switch (event.control) {
     case Control::HelpButton:
       ShowHelp(state);
@@ -37,6 +54,7 @@ void Dispatch(FrontEndState& state, const WindowEvent& event) {
       break;
   }
   if (!event.changed) return;
+  EndSuccessTitle(state);
   switch (event.control) {
     case Control::OutputField:
       RefreshOpenHtml(state);
@@ -73,7 +91,10 @@ void RunEventLoop(FrontEndState& state) {
       StopEngine(state);
       return;
     }
-    if (event.type == WindowEvent::Type::ControlEvent) Dispatch(state, event);
+    if (event.type == WindowEvent::Type::ControlEvent ||
+        event.type == WindowEvent::Type::Dropped) {
+      Dispatch(state, event);
+    }
     PollEngine(state);
     const int64_t now = window.NowMs();
     if (!state.Running && now - state.LastRefreshMs > kRefreshIntervalMs) {
@@ -89,6 +110,8 @@ int StartFrontEnd(Platform& platform, WindowSystem& window,
   state.platform = &platform;
   state.window = &window;
   state.runner = &runner;
+  const std::vector<std::string> arguments = platform.Arguments();
+  if (!arguments.empty()) state.StartFolder = arguments.front();
   state.SettingsPath = SettingsFilePath(platform);
   LoadWindowPosition(state);
   state.EnginePath = LocateEngine(platform);

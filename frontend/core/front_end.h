@@ -4,7 +4,9 @@
 #include "frontend/core/front_end_state.h"
 
 // Runs the whole program on the given machine, window system and process
-// runner; the process exit code, always 0.
+// runner; the process exit code, always 0. A folder named as the first
+// argument (Explorer's Send To, a folder dropped on the program's icon) is
+// chosen as the source folder over the saved one.
 int StartFrontEnd(Platform& platform, WindowSystem& window,
                   ProcessRunner& runner);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/core/engine_output.h"
 #include "frontend/core/process_runner.h"
 #include "frontend/core/window_system.h"
 #include "platform/platform.h"
@@ -25,4 +26,12 @@ struct FrontEndState {
   int SavedX = 0;
   int SavedY = 0;
   bool HasSavedPosition = false;
+
+  // A folder named on the program's command line; it wins over the saved
+  // one.
+  std::string StartFolder;
+  // What the running engine has said so far.
+  EngineOutput Output;
+  // The title shows the outcome of the last run until the form changes.
+  bool ShowingSuccess = false;
 };

@@ -5,6 +5,38 @@
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
+
+// UTF-16 bytes after their byte-order mark, as Notepad saves "Unicode"
+// files. A lone surrogate or an odd last byte becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+  std::string text;
+  text.reserve(bytes.size());
+  auto unit_at = [&](size_t i) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(big_endian ? (first << 8) | second
+                                            : (second << 8) | first);
+  };
+  constexpr char32_t kReplacement = 0xFFFD;
+  size_t i = 0;
+  while (i + 1 < bytes.size()) {
+    const char32_t unit = unit_at(i);
+    i += 2;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < bytes.size()) {
+      const char32_t low = unit_at(i);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        i += 2;
+        AppendUtf8(&text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        continue;
+      }
+    }
+    AppendUtf8(&text, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+  }
+  if (i < bytes.size()) AppendUtf8(&text, kReplacement);
+  return text;
+}
 
 std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -19,6 +51,10 @@ IniDocument ParseIni(Platform& platform, std::string_view bytes) {
   std::string text;
   if (StartsWith(bytes, kByteOrderMark)) {
     text.assign(bytes.substr(kByteOrderMark.size()));
+  } else if (StartsWith(bytes, kUtf16LittleMark)) {
+    text = Utf16ToUtf8(bytes.substr(kUtf16LittleMark.size()), false);
+  } else if (StartsWith(bytes, kUtf16BigMark)) {
+    text = Utf16ToUtf8(bytes.substr(kUtf16BigMark.size()), true);
   } else {
     text = platform.AnsiToUtf8(bytes);
   }

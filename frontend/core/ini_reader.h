@@ -18,8 +18,9 @@ struct IniDocument {
   std::vector<IniEntry> entries;
 };
 
-// Bytes starting with the UTF-8 byte-order mark are UTF-8, anything else is
-// in the system's ANSI code page. "[name]" starts a section, a line whose
+// Bytes starting with the UTF-8 byte-order mark are UTF-8, with a UTF-16
+// byte-order mark (either byte order) UTF-16, anything else is in the
+// system's ANSI code page. "[name]" starts a section, a line whose
 // first non-blank character is ";" is a comment, every other line with "="
 // holds a key and a value; spaces and tabs around both are dropped.
 IniDocument ParseIni(Platform& platform, std::string_view bytes);

@@ -143,11 +143,24 @@ bool BuildMainWindow(FrontEndState& state) {
 
   SetSourceDirectory(state, DefaultSourceDirectory(state));
   LoadSettings(state);
+  if (!state.StartFolder.empty()) {
+    SetSourceDirectory(state, FolderOfPath(*state.platform, state.StartFolder));
+  }
   ApplyLanguage(state);
   ThemeFromBackground(state);
   RefreshOpenHtml(state);
+  // The read-only source field comes first in the tab order but takes no
+  // typing; the keyboard starts in the first field that does, from the
+  // moment the window is seen.
+  window.FocusControl(Control::OutputField);
   window.ShowMainWindow();
   return true;
+}
+
+std::string FolderOfPath(Platform& platform, std::string_view path) {
+  const std::string trimmed(TrimSpaces(path));
+  if (!platform.FileExists(trimmed)) return trimmed;
+  return trimmed.substr(0, trimmed.size() - LastPathComponent(trimmed).size());
 }
 
 void SetSourceDirectory(FrontEndState& state, std::string_view path) {

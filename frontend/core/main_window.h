@@ -19,6 +19,10 @@ bool BuildMainWindow(FrontEndState& state);
 // drive root; stored, shown shortened, full path as tooltip.
 void SetSourceDirectory(FrontEndState& state, std::string_view path);
 
+// The folder a dropped or named path stands for: an existing file gives
+// the folder it is in (with its separator), anything else stays itself.
+std::string FolderOfPath(Platform& platform, std::string_view path);
+
 // The form shown in SourceField: the whole path up to 36 characters, else
 // drive, "...", the parent folder's name and the last name.
 std::string DisplayPath(std::string_view path);

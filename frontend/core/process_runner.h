@@ -17,7 +17,9 @@ class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
 
-  // Starts program with a hidden console of its own, output not redirected.
+  // Starts program with a hidden console of its own; its output and errors
+  // go to a pipe that is drained all the time, so a talkative run never
+  // blocks.
   // The command line is the quoted program path, one space and parameters;
   // an empty working_folder leaves it to the system. An unset handle on
   // failure.
@@ -32,4 +34,7 @@ class ProcessRunner {
   // Ends the process with exit code -1.
   virtual void Terminate(ProcessHandle process) = 0;
   virtual void Release(ProcessHandle process) = 0;
+  // The output that arrived since the last call, UTF-8 bytes as the engine
+  // wrote them; once the process has ended, everything up to its end.
+  virtual std::string TakeOutput(ProcessHandle process) = 0;
 };

@@ -1,5 +1,6 @@
 #include "frontend/core/ui_text.h"
 
+#include "common/text.h"
 #include "common/version.h"
 
 #ifndef VISTRANE_CONTACT
@@ -59,6 +60,27 @@ constexpr TextRow kTexts[] = {
      "vistrane.exe 실행에 실패했습니다."},
     {"msg_no_html", "Output HTML file was not found.",
      "현재 출력 HTML 파일을 찾지 못했습니다."},
+    {"msg_out_has_folder",
+     "The output filename must not contain a folder (\\ or /).",
+     "출력 파일명에는 폴더(\\ 또는 /)를 넣을 수 없습니다."},
+    {"msg_bad_out_chars",
+     "The output filename must not contain any of : * ? \" < > |.",
+     "출력 파일명에는 : * ? \" < > | 문자를 쓸 수 없습니다."},
+    {"msg_reserved_out",
+     "The output filename must not be a reserved device name (CON, PRN, "
+     "AUX, NUL, COM1-COM9, LPT1-LPT9).",
+     "출력 파일명으로 장치 예약 이름(CON, PRN, AUX, NUL, COM1-COM9, "
+     "LPT1-LPT9)은 쓸 수 없습니다."},
+    {"msg_command_too_long",
+     "The settings make a command line longer than Windows can pass (32,767 "
+     "characters). Please shorten the page title or the image extensions.",
+     "설정으로 만든 명령줄이 Windows가 넘길 수 있는 길이(32,767자)보다 "
+     "깁니다. 페이지 제목이나 이미지 확장자를 줄여 주세요."},
+    {"title_running", "running", "실행 중"},
+    {"title_scanning", "scanning, {n} folders", "검색 중, 폴더 {n}개"},
+    {"title_images", "{n} images", "이미지 {n}개"},
+    {"title_done", "done, {n} images", "완료, 이미지 {n}개"},
+    {"title_finished", "done", "완료"},
 };
 
 std::string HelpBody(bool korean) {
@@ -98,13 +120,41 @@ std::string SystemUiLanguage(Platform& platform) {
   return IsKoreanLanguageId(platform.UserUiLanguage()) ? "ko" : "en";
 }
 
+std::string GroupedNumber(int64_t number) {
+  const std::string digits = std::to_string(number < 0 ? -number : number);
+  std::string grouped = number < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::string WindowTitle(const FrontEndState& state) {
+  const std::string plain = UiText(state, "window_title");
+  const EngineOutput& output = state.Output;
+  auto with = [&](std::string_view key, int64_t number) {
+    return plain + " - " +
+           ReplaceAll(UiText(state, key), "{n}", GroupedNumber(number));
+  };
+  if (state.Running) {
+    if (output.images >= 0) return with("title_images", output.images);
+    if (output.folders > 0) return with("title_scanning", output.folders);
+    return plain + " - " + UiText(state, "title_running");
+  }
+  if (state.ShowingSuccess) {
+    if (output.images >= 0) return with("title_done", output.images);
+    return plain + " - " + UiText(state, "title_finished");
+  }
+  return plain;
+}
+
 void RelabelControls(FrontEndState& state) {
   struct Label {
     Control control;
     const char* key;
   };
   static constexpr Label kLabels[] = {
-      {Control::MainWindow, "window_title"},
       {Control::SourceLabel, "src_dir"},
       {Control::OutputLabel, "out_name"},
       {Control::OutputSuffixLabel, "dot_html"},
@@ -122,6 +172,7 @@ void RelabelControls(FrontEndState& state) {
       {Control::OpenHtmlButton, "open_html"},
       {Control::GenerateButton, "run"},
   };
+  state.window->SetText(Control::MainWindow, WindowTitle(state));
   for (const Label& label : kLabels) {
     state.window->SetText(label.control, UiText(state, label.key));
   }

@@ -22,5 +22,12 @@ std::string SystemUiLanguage(Platform& platform);
 // page title follows the language, any other title stays.
 void ApplyLanguage(FrontEndState& state);
 
+// 12345 as "12,345".
+std::string GroupedNumber(int64_t number);
+
+// The main window's title: the plain one, during a run with how far the
+// engine has come, after a successful run with its outcome.
+std::string WindowTitle(const FrontEndState& state);
+
 // The window title and every labelled control, from the table.
 void RelabelControls(FrontEndState& state);

@@ -18,7 +18,37 @@ size_t StartOfLastCharacters(std::string_view text, size_t count) {
   return std::string_view::npos;
 }
 
+// Names Windows keeps for devices, with or without an extension: "con.html"
+// opens the console, not a file.
+bool IsReservedDeviceName(Platform& platform, std::string_view name) {
+  std::string stem(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  stem = platform.UpperCase(stem);
+  static constexpr std::string_view kDevices[] = {"CON", "PRN",    "AUX",
+                                                  "NUL", "CONIN$", "CONOUT$"};
+  for (std::string_view device : kDevices) {
+    if (stem == device) return true;
+  }
+  return stem.size() == 4 &&
+         (StartsWith(stem, "COM") || StartsWith(stem, "LPT")) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
 }  // namespace
+
+const char* OutputNameProblem(Platform& platform, std::string_view base_name) {
+  if (base_name.find_first_of("\\/") != std::string_view::npos) {
+    return "msg_out_has_folder";
+  }
+  for (char c : base_name) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view(":*?\"<>|").find(c) != std::string_view::npos) {
+      return "msg_bad_out_chars";
+    }
+  }
+  if (IsReservedDeviceName(platform, base_name)) return "msg_reserved_out";
+  return nullptr;
+}
 
 std::string OutputBaseName(Platform& platform, std::string_view text) {
   std::string_view name = TrimSpaces(text);
@@ -63,9 +93,12 @@ bool ValidateInputs(FrontEndState& state) {
     failed = "msg_need_src";
   } else if (!platform.FolderExists(state.SourceDirectory)) {
     failed = "msg_bad_src";
-  } else if (OutputBaseName(platform, window.GetText(Control::OutputField))
-                 .empty()) {
+  } else if (const std::string output =
+                 OutputBaseName(platform, window.GetText(Control::OutputField));
+             output.empty()) {
     failed = "msg_need_out";
+  } else if (const char* problem = OutputNameProblem(platform, output)) {
+    failed = problem;
   } else if (TrimSpaces(window.GetText(Control::ExtensionsField)).empty()) {
     failed = "msg_need_ext";
   } else if (ReadInteger(window.GetText(Control::ThumbField)) <= 0) {
@@ -76,6 +109,7 @@ bool ValidateInputs(FrontEndState& state) {
     failed = "msg_bad_bg";
   }
   if (failed == nullptr) return true;
-  window.ShowMessage(UiText(state, "input_error"), UiText(state, failed));
+  window.ShowMessage(MessageKind::Warning, UiText(state, "input_error"),
+                     UiText(state, failed));
   return false;
 }

@@ -74,12 +74,21 @@ struct WindowEvent {
     None,          // the wait timed out
     CloseRequest,  // the user asked to close the main window
     ControlEvent,  // a control sent something; see control and changed
+    Dropped,       // a file or folder was dropped on the window; see path
   };
   Type type = Type::None;
   Control control = Control::MainWindow;
   // True for a text field's content change or a list's selection change;
   // false for any other notification (button clicks included).
   bool changed = false;
+  std::string path;  // what was dropped (the first of several)
+};
+
+// Chooses the message box's icon.
+enum class MessageKind {
+  Information,
+  Warning,
+  Error,
 };
 
 class WindowSystem {
@@ -112,6 +121,10 @@ class WindowSystem {
   virtual std::string GetText(Control control) = 0;
   virtual void SetEnabled(Control control, bool enabled) = 0;
   virtual void SetTooltip(Control control, const std::string& text) = 0;
+  // Gives the keyboard to the control.
+  virtual void FocusControl(Control control) = 0;
+  // While busy, the pointer over the window is the wait cursor.
+  virtual void SetBusy(bool busy) = 0;
 
   // --- drop-down lists ---
   virtual void AddItem(Control list, const std::string& text) = 0;
@@ -126,8 +139,8 @@ class WindowSystem {
   virtual int64_t NowMs() = 0;
 
   // --- dialogs ---
-  // Modal, owned by the main window, one OK button.
-  virtual void ShowMessage(const std::string& title,
+  // Modal, owned by the main window, one OK button, the icon of kind.
+  virtual void ShowMessage(MessageKind kind, const std::string& title,
                            const std::string& text) = 0;
   // The chosen folder with a trailing backslash, or empty when cancelled.
   virtual std::string PickFolder(const std::string& title,

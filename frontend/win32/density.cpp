@@ -1,5 +1,7 @@
 #include "frontend/win32/density.h"
 
+#include "platform/win32/scoped_handle.h"
+
 namespace {
 
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -19,11 +21,10 @@ Fn User32Function(const char* name) {
 
 Density DeviceContextDensity(HWND window) {
   Density density;
-  HDC dc = GetDC(window);
-  if (dc == nullptr) return density;
-  const int x = GetDeviceCaps(dc, LOGPIXELSX);
-  const int y = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(window, dc);
+  AutoReleaseDC dc(window);
+  if (dc.Get() == nullptr) return density;
+  const int x = GetDeviceCaps(dc.Get(), LOGPIXELSX);
+  const int y = GetDeviceCaps(dc.Get(), LOGPIXELSY);
   if (x > 0) density.x = static_cast<UINT>(x);
   if (y > 0) density.y = static_cast<UINT>(y);
   return density;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -41,10 +42,9 @@ std::string PickFolderWithShell(HWND owner, const std::string& title,
   browse.lpfn = SelectInitialFolder;
   browse.lParam =
       initial.empty() ? 0 : reinterpret_cast<LPARAM>(initial.c_str());
-  PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&browse);
-  if (item == nullptr) return std::string();
-  std::wstring path = PathOf(item);
-  CoTaskMemFree(item);
+  AutoCoTaskMem<PIDLIST_ABSOLUTE> item(SHBrowseForFolderW(&browse));
+  if (!item) return std::string();
+  std::wstring path = PathOf(item.Get());
   if (path.empty()) return std::string();
   if (path.back() != L'\\') path += L'\\';
   return Narrow(path);

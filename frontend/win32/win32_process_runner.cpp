@@ -4,24 +4,86 @@
 
 #include <shellapi.h>
 
+#include "frontend/core/engine_command_line.h"
+#include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
 
+// One started engine: its process, and the pipe end its output arrives on
+// with the thread that empties it.
+class EngineProcess {
+ public:
+  EngineProcess(AutoCloseHandle process, AutoCloseHandle output)
+      : process_(std::move(process)), output_(std::move(output)) {
+    InitializeCriticalSection(&lock_);
+    if (output_) {
+      thread_.Reset(CreateThread(nullptr, 0, ReadAll, this, 0, nullptr));
+    }
+  }
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+  ~EngineProcess() {
+    if (thread_) {
+      // The pipe breaks when the engine ends; a child of the engine that
+      // kept it open must not keep the front end from closing.
+      if (WaitForSingleObject(thread_.Get(), kLastOutputWaitMs) !=
+          WAIT_OBJECT_0) {
+        CancelSynchronousIo(thread_.Get());
+        WaitForSingleObject(thread_.Get(), INFINITE);
+      }
+    }
+    DeleteCriticalSection(&lock_);
+  }
+
+  HANDLE Process() const { return process_.Get(); }
+
+  std::string TakeOutput() {
+    // After the end, wait for the reader to take in the last bytes, so the
+    // caller sees the run's output whole.
+    if (thread_ && WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0) {
+      WaitForSingleObject(thread_.Get(), kLastOutputWaitMs);
+    }
+    EnterCriticalSection(&lock_);
+    std::string taken = std::move(received_);
+    received_.clear();
+    LeaveCriticalSection(&lock_);
+    return taken;
+  }
+
+ private:
+  static constexpr DWORD kLastOutputWaitMs = 2000;
+
+  static DWORD WINAPI ReadAll(void* self) {
+    static_cast<EngineProcess*>(self)->ReadUntilEnd();
+    return 0;
+  }
+
+  void ReadUntilEnd() {
+    char buffer[16384];
+    DWORD got = 0;
+    while (ReadFile(output_.Get(), buffer, sizeof(buffer), &got, nullptr) &&
+           got > 0) {
+      EnterCriticalSection(&lock_);
+      received_.append(buffer, got);
+      // Nobody collects while a message box is open; keep the newest part
+      // only, which holds everything the form reads.
+      constexpr size_t kMostKept = 1 << 20;
+      if (received_.size() > kMostKept) {
+        const size_t cut = received_.find('\n', received_.size() - kMostKept);
+        received_.erase(0,
+                        cut == std::string::npos ? received_.size() : cut + 1);
+      }
+      LeaveCriticalSection(&lock_);
+    }
+  }
+
+  AutoCloseHandle process_;
+  AutoCloseHandle output_;
+  AutoCloseHandle thread_;
+  CRITICAL_SECTION lock_;
+  std::string received_;
+};
+
 namespace {
-
-HANDLE AsHandle(ProcessHandle process) {
-  return reinterpret_cast<HANDLE>(process.value);
-}
-
-ProcessHandle FromHandle(HANDLE handle) {
-  return ProcessHandle{reinterpret_cast<uintptr_t>(handle)};
-}
-
-// The program path as the command line's first word: quoted, unless the
-// caller already quoted it.
-std::wstring QuotedProgram(const std::wstring& program) {
-  if (!program.empty() && program.front() == L'"') return program;
-  return L"\"" + program + L"\"";
-}
 
 std::wstring UnquotedProgram(const std::wstring& program) {
   std::wstring bare = program;
@@ -30,78 +92,130 @@ std::wstring UnquotedProgram(const std::wstring& program) {
   return bare;
 }
 
-HANDLE CreateHidden(const std::wstring& program, const std::wstring& parameters,
-                    const std::wstring& folder) {
-  std::wstring command_line = QuotedProgram(program) + L" " + parameters;
+// Output and errors both go to the pipe; only its writing end is passed
+// on, so the engine holds nothing else of ours.
+bool CreateOutputPipe(AutoCloseHandle* read_end, AutoCloseHandle* write_end) {
+  SECURITY_ATTRIBUTES inherit = {};
+  inherit.nLength = sizeof(inherit);
+  inherit.bInheritHandle = TRUE;
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+  read_end->Reset(read);
+  write_end->Reset(write);
+  return SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
+AutoCloseHandle CreateHidden(const std::string& program,
+                             const std::string& parameters,
+                             const std::wstring& folder,
+                             AutoCloseHandle* output) {
+  std::wstring command_line = Widen(ProcessCommandLine(program, parameters));
   // Naming the program file as well keeps the system from searching for a
   // different program when the path has spaces in it.
-  const std::wstring application = UnquotedProgram(program);
+  const std::wstring application = UnquotedProgram(Widen(program));
+  AutoCloseHandle write_end;
+  const bool piped = CreateOutputPipe(output, &write_end);
+  if (!piped) output->Reset();
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
+  if (piped) {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = write_end.Get();
+    startup.hStdError = write_end.Get();
+  }
   PROCESS_INFORMATION info = {};
   if (!CreateProcessW(application.c_str(), command_line.data(), nullptr,
-                      nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup,
-                      &info)) {
-    return nullptr;
+                      nullptr, piped ? TRUE : FALSE, CREATE_NEW_CONSOLE,
+                      nullptr, folder.empty() ? nullptr : folder.c_str(),
+                      &startup, &info)) {
+    output->Reset();
+    return AutoCloseHandle();
   }
-  CloseHandle(info.hThread);
-  return info.hProcess;
+  AutoCloseHandle thread(info.hThread);
+  // Our copy of the writing end goes now, so the pipe breaks, and the
+  // reader ends, exactly when the engine ends.
+  return AutoCloseHandle(info.hProcess);
 }
 
 // The shell's default action, for programs CreateProcessW refuses (for
-// example one that needs elevation).
-HANDLE ShellStartHidden(const std::wstring& program,
-                        const std::wstring& parameters,
-                        const std::wstring& folder) {
-  const std::wstring file = UnquotedProgram(program);
+// example one that needs elevation). Its output cannot be read.
+AutoCloseHandle ShellStartHidden(const std::string& program,
+                                 const std::string& parameters,
+                                 const std::wstring& folder) {
+  const std::wstring file = UnquotedProgram(Widen(program));
+  const std::wstring wide_parameters = Widen(parameters);
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   info.lpFile = file.c_str();
-  info.lpParameters = parameters.c_str();
+  info.lpParameters = wide_parameters.c_str();
   info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
   info.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&info)) return nullptr;
-  return info.hProcess;
+  if (!ShellExecuteExW(&info)) return AutoCloseHandle();
+  return AutoCloseHandle(info.hProcess);
 }
 
 }  // namespace
 
+Win32ProcessRunner::Win32ProcessRunner() = default;
+Win32ProcessRunner::~Win32ProcessRunner() = default;
+
 ProcessHandle Win32ProcessRunner::Start(const std::string& program,
                                         const std::string& parameters,
                                         const std::string& working_folder) {
-  const std::wstring wide_program = Widen(program);
-  const std::wstring wide_parameters = Widen(parameters);
   const std::wstring folder = Widen(working_folder);
-  HANDLE process = CreateHidden(wide_program, wide_parameters, folder);
-  if (process == nullptr) {
-    process = ShellStartHidden(wide_program, wide_parameters, folder);
-  }
-  return FromHandle(process);
+  AutoCloseHandle output;
+  AutoCloseHandle process = CreateHidden(program, parameters, folder, &output);
+  if (!process) process = ShellStartHidden(program, parameters, folder);
+  if (!process) return ProcessHandle();
+  const auto id = reinterpret_cast<uintptr_t>(process.Get());
+  processes_[id] =
+      std::make_unique<EngineProcess>(std::move(process), std::move(output));
+  return ProcessHandle{id};
+}
+
+EngineProcess* Win32ProcessRunner::Find(ProcessHandle process) {
+  const auto found = processes_.find(process.value);
+  return found == processes_.end() ? nullptr : found->second.get();
 }
 
 bool Win32ProcessRunner::IsValid(ProcessHandle process) {
+  EngineProcess* engine = Find(process);
   DWORD flags = 0;
-  return process.IsSet() && GetHandleInformation(AsHandle(process), &flags);
+  return engine != nullptr &&
+         GetHandleInformation(engine->Process(), &flags) != 0;
 }
 
 bool Win32ProcessRunner::IsRunning(ProcessHandle process) {
-  return WaitForSingleObject(AsHandle(process), 0) == WAIT_TIMEOUT;
+  EngineProcess* engine = Find(process);
+  return engine != nullptr &&
+         WaitForSingleObject(engine->Process(), 0) == WAIT_TIMEOUT;
 }
 
 int32_t Win32ProcessRunner::ExitCode(ProcessHandle process) {
+  EngineProcess* engine = Find(process);
   DWORD code = 0;
-  if (!GetExitCodeProcess(AsHandle(process), &code)) return -1;
+  if (engine == nullptr || !GetExitCodeProcess(engine->Process(), &code)) {
+    return -1;
+  }
   return static_cast<int32_t>(code);
 }
 
 void Win32ProcessRunner::Terminate(ProcessHandle process) {
-  TerminateProcess(AsHandle(process), 0xFFFFFFFFu);
+  if (EngineProcess* engine = Find(process)) {
+    TerminateProcess(engine->Process(), 0xFFFFFFFFu);
+  }
 }
 
 void Win32ProcessRunner::Release(ProcessHandle process) {
-  if (process.IsSet()) CloseHandle(AsHandle(process));
+  processes_.erase(process.value);
+}
+
+std::string Win32ProcessRunner::TakeOutput(ProcessHandle process) {
+  EngineProcess* engine = Find(process);
+  return engine == nullptr ? std::string() : engine->TakeOutput();
 }

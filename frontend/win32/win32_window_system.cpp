@@ -3,8 +3,11 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "frontend/core/window_placement.h"
 #include "frontend/win32/density.h"
 #include "frontend/win32/folder_picker.h"
 #include "frontend/win32/tool_window.h"
@@ -16,6 +19,13 @@ constexpr wchar_t kMainClass[] = L"VistraneGuiMain";
 constexpr wchar_t kHelpClass[] = L"VistraneGuiHelp";
 constexpr DWORD kMainStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Made with the tool-window frame it ends up with, so its outer size (and
+// the centring) is the final one; topmost from the start, because a request
+// made after the tooltip, which the window owns, exists is taken by some
+// window managers as "just above the tooltip".
+constexpr DWORD kMainFrameExStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
+constexpr DWORD kMainExStyle =
+    kMainFrameExStyle | WS_EX_TOPMOST | WS_EX_ACCEPTFILES;
 constexpr DWORD kHelpStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr COLORREF kSeparatorColour = RGB(170, 170, 170);
 // Control ids start above the dialog ids (IDOK, IDCANCEL...) that
@@ -63,10 +73,9 @@ bool FontFaceInstalled(const std::wstring& face) {
   query.lfCharSet = DEFAULT_CHARSET;
   face.copy(query.lfFaceName, face.size());
   bool found = false;
-  HDC dc = GetDC(nullptr);
-  EnumFontFamiliesExW(dc, &query, NoteFontFound,
+  AutoReleaseDC screen(nullptr);
+  EnumFontFamiliesExW(screen.Get(), &query, NoteFontFound,
                       reinterpret_cast<LPARAM>(&found), 0);
-  ReleaseDC(nullptr, dc);
   return found;
 }
 
@@ -95,16 +104,44 @@ Win32WindowSystem* OwnerOf(HWND hwnd, UINT message, LPARAM lparam) {
       GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& r = info.rcWork;
+    reinterpret_cast<std::vector<Rect>*>(areas)->push_back(
+        Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  return TRUE;
+}
+
+std::vector<Rect> WorkAreas() {
+  std::vector<Rect> areas;
+  EnumDisplayMonitors(nullptr, nullptr, AddWorkArea,
+                      reinterpret_cast<LPARAM>(&areas));
+  return areas;
+}
+
+UINT MessageIcon(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Error:
+      return MB_ICONERROR;
+    case MessageKind::Warning:
+      return MB_ICONWARNING;
+    case MessageKind::Information:
+      break;
+  }
+  return MB_ICONINFORMATION;
+}
+
 }  // namespace
 
-Win32WindowSystem::Win32WindowSystem(HINSTANCE instance) : instance_(instance) {
-  separator_brush_ = CreateSolidBrush(kSeparatorColour);
-}
+Win32WindowSystem::Win32WindowSystem(HINSTANCE instance)
+    : instance_(instance),
+      separator_brush_(CreateSolidBrush(kSeparatorColour)) {}
 
 Win32WindowSystem::~Win32WindowSystem() {
   if (main_ != nullptr) DestroyWindow(main_);
-  if (font_ != nullptr) DeleteObject(font_);
-  if (separator_brush_ != nullptr) DeleteObject(separator_brush_);
 }
 
 // --- scaling ---
@@ -137,20 +174,24 @@ bool Win32WindowSystem::OpenMainWindow(Size client, const std::string& title,
   dpi_x_ = density.x;
   dpi_y_ = density.y;
   RECT outer = ScaleRect(Rect{0, 0, client.width, client.height});
-  ClientToOuter(&outer, kMainStyle, 0, dpi_y_);
-  const int width = outer.right - outer.left;
-  const int height = outer.bottom - outer.top;
-  int x = 0;
-  int y = 0;
-  if (has_position) {
-    x = ScaleX(position.x);
-    y = ScaleY(position.y);
-  } else {
-    x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  ClientToOuter(&outer, kMainStyle, kMainFrameExStyle, dpi_y_);
+  const Size size{outer.right - outer.left, outer.bottom - outer.top};
+  // A saved position from a screen that is gone (or any position whose
+  // caption nobody can grab) opens centred, like no position at all: the
+  // tool window has no taskbar button to get it back with.
+  const int caption = -outer.top;
+  const int grab_width = ScaleX(40);
+  Point at{ScaleX(position.x), ScaleY(position.y)};
+  if (!has_position ||
+      !CaptionReachable(Rect{at.x, at.y, size.width, size.height}, caption,
+                        WorkAreas(), grab_width)) {
+    at = CentredIn(Rect{0, 0, GetSystemMetrics(SM_CXSCREEN),
+                        GetSystemMetrics(SM_CYSCREEN)},
+                   size);
   }
-  main_ = CreateWindowExW(0, kMainClass, Widen(title).c_str(), kMainStyle, x, y,
-                          width, height, nullptr, nullptr, instance_, this);
+  main_ = CreateWindowExW(kMainExStyle, kMainClass, Widen(title).c_str(),
+                          kMainStyle, at.x, at.y, size.width, size.height,
+                          nullptr, nullptr, instance_, this);
   if (main_ == nullptr) return false;
 
   // On a screen whose density differs from the system's, the window now
@@ -160,7 +201,7 @@ bool Win32WindowSystem::OpenMainWindow(Size client, const std::string& title,
     dpi_x_ = actual.x;
     dpi_y_ = actual.y;
     RECT fixed = ScaleRect(Rect{0, 0, client.width, client.height});
-    ClientToOuter(&fixed, kMainStyle, 0, dpi_y_);
+    ClientToOuter(&fixed, kMainStyle, kMainFrameExStyle, dpi_y_);
     SetWindowPos(main_, nullptr, 0, 0, fixed.right - fixed.left,
                  fixed.bottom - fixed.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -178,8 +219,6 @@ void Win32WindowSystem::ShowMainWindow() {
   ShowWindow(main_, SW_SHOWNORMAL);
   UpdateWindow(main_);
   SetForegroundWindow(main_);
-  HWND first = GetNextDlgTabItem(main_, nullptr, FALSE);
-  if (first != nullptr) SetFocus(first);
 }
 
 void Win32WindowSystem::ApplyToolWindowStyle() {
@@ -216,7 +255,7 @@ Size Win32WindowSystem::ClientSize() {
 
 // --- fonts ---
 
-HFONT Win32WindowSystem::CreateFormFont() const {
+AutoDeleteFont Win32WindowSystem::CreateFormFont() const {
   if (!font_face_.empty()) {
     LOGFONTW font = {};
     font.lfHeight = -MulDiv(font_points_, static_cast<int>(dpi_y_), 72);
@@ -224,11 +263,13 @@ HFONT Win32WindowSystem::CreateFormFont() const {
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
     font_face_.copy(font.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&font);
+    return AutoDeleteFont(CreateFontIndirectW(&font));
   }
   LOGFONTW font = {};
-  if (MessageFont(&font, dpi_y_)) return CreateFontIndirectW(&font);
-  return nullptr;
+  if (MessageFont(&font, dpi_y_)) {
+    return AutoDeleteFont(CreateFontIndirectW(&font));
+  }
+  return AutoDeleteFont();
 }
 
 bool Win32WindowSystem::LoadControlFont(const std::string& face, int points) {
@@ -241,18 +282,18 @@ bool Win32WindowSystem::LoadControlFont(const std::string& face, int points) {
 }
 
 void Win32WindowSystem::ReplaceFont() {
-  HFONT old = font_;
-  font_ = CreateFormFont();
+  // The old font is deleted only after every control has the new one.
+  AutoDeleteFont old = std::exchange(font_, CreateFormFont());
   for (const ControlSlot& slot : controls_) {
     if (slot.hwnd != nullptr) {
-      SendMessageW(slot.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_),
+      SendMessageW(slot.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()),
                    TRUE);
     }
   }
   if (tooltip_ != nullptr) {
-    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()),
+                 TRUE);
   }
-  if (old != nullptr) DeleteObject(old);
 }
 
 // --- controls ---
@@ -298,7 +339,8 @@ void Win32WindowSystem::CreateControl(Control control, ControlKind kind,
       instance_, nullptr);
   setting_text_ = false;
   if (slot.hwnd == nullptr) return;
-  SendMessageW(slot.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(slot.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()),
+               FALSE);
   PlaceControl(slot);
 }
 
@@ -386,6 +428,30 @@ void Win32WindowSystem::SetTooltip(Control control, const std::string& text) {
     }
   }
   SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Win32WindowSystem::FocusControl(Control control) {
+  HWND hwnd = Slot(control).hwnd;
+  if (hwnd == nullptr || !IsWindowEnabled(hwnd)) return;
+  // Activation hands the keyboard to last_focus_, so this also holds for a
+  // window that is not shown yet.
+  last_focus_ = hwnd;
+  SetFocus(hwnd);
+  // Like a dialog's Tab: typing replaces the field's text.
+  if (Slot(control).kind == ControlKind::TextField) {
+    SendMessageW(hwnd, EM_SETSEL, 0, -1);
+  }
+}
+
+void Win32WindowSystem::SetBusy(bool busy) {
+  busy_ = busy;
+  // The pointer changes at once, not only when it next moves.
+  POINT pointer = {};
+  if (main_ == nullptr || !GetCursorPos(&pointer)) return;
+  HWND under = WindowFromPoint(pointer);
+  if (under == main_ || IsChild(main_, under)) {
+    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+  }
 }
 
 // --- lists ---
@@ -502,7 +568,7 @@ LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
     }
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lparam) == Slot(Control::SeparatorLine).hwnd) {
-        return reinterpret_cast<LRESULT>(separator_brush_);
+        return reinterpret_cast<LRESULT>(separator_brush_.Get());
       }
       break;
     case WM_ACTIVATE:
@@ -516,6 +582,17 @@ LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
         return 0;
       }
       break;
+    case WM_SETCURSOR:
+      // Sent to the window for its disabled controls too, which is all of
+      // them during a run.
+      if (busy_) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_DROPFILES:
+      QueueDrop(reinterpret_cast<HDROP>(wparam));
+      return 0;
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wparam), HIWORD(wparam),
                    reinterpret_cast<const RECT*>(lparam));
@@ -547,13 +624,28 @@ void Win32WindowSystem::OnDpiChanged(UINT dpi_x, UINT dpi_y,
   InvalidateRect(main_, nullptr, TRUE);
 }
 
+void Win32WindowSystem::QueueDrop(HDROP drop) {
+  WindowEvent event;
+  event.type = WindowEvent::Type::Dropped;
+  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+  if (length > 0) {
+    std::wstring path(static_cast<size_t>(length) + 1, L'\0');
+    const UINT copied = DragQueryFileW(drop, 0, path.data(), length + 1);
+    path.resize(copied);
+    event.path = Narrow(path);
+  }
+  DragFinish(drop);
+  if (!event.path.empty()) events_.push_back(event);
+}
+
 // --- dialogs ---
 
-void Win32WindowSystem::ShowMessage(const std::string& title,
+void Win32WindowSystem::ShowMessage(MessageKind kind, const std::string& title,
                                     const std::string& text) {
   // Without a main window (the start-up notice) nothing would bring the box
   // to the front.
-  const UINT flags = main_ == nullptr ? MB_OK | MB_SETFOREGROUND : MB_OK;
+  const UINT flags =
+      MessageIcon(kind) | (main_ == nullptr ? MB_OK | MB_SETFOREGROUND : MB_OK);
   MessageBoxW(main_, Widen(text).c_str(), Widen(title).c_str(), flags);
 }
 
@@ -589,25 +681,49 @@ bool Win32WindowSystem::RunHelpWindow(Point position, Size client,
                                       const std::string& title,
                                       const std::string& text) {
   if (!RegisterClassOnce(instance_, kHelpClass, HelpProc)) return false;
-  RECT outer = ScaleRect(Rect{0, 0, client.width, client.height});
+  const std::wstring wide_text = Widen(text);
+  // The form's size is the least; the text decides the rest, so no line is
+  // cut or needs the scroll bar at any density.
+  const SIZE wanted{ScaleX(client.width), ScaleY(client.height)};
+  const SIZE inner = HelpClientFor(wide_text, wanted);
+  RECT outer = {0, 0, inner.cx, inner.cy};
+  // Created with the ordinary frame; the tool-window style that follows
+  // keeps the client size.
   ClientToOuter(&outer, kHelpStyle, 0, dpi_y_);
-  HWND help = CreateWindowExW(
-      0, kHelpClass, Widen(title).c_str(), kHelpStyle, ScaleX(position.x),
-      ScaleY(position.y), outer.right - outer.left, outer.bottom - outer.top,
-      main_, nullptr, instance_, this);
+  const SIZE outer_size{outer.right - outer.left, outer.bottom - outer.top};
+  // Still centred on the form when it grew, and kept on the screen.
+  Point at{ScaleX(position.x) - static_cast<int>(inner.cx - wanted.cx) / 2,
+           ScaleY(position.y) - static_cast<int>(inner.cy - wanted.cy) / 2};
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof(monitor);
+  if (GetMonitorInfoW(MonitorFromWindow(main_, MONITOR_DEFAULTTONEAREST),
+                      &monitor)) {
+    const RECT& work = monitor.rcWork;
+    at.x =
+        std::max(static_cast<int>(work.left),
+                 std::min(at.x, static_cast<int>(work.right - outer_size.cx)));
+    at.y =
+        std::max(static_cast<int>(work.top),
+                 std::min(at.y, static_cast<int>(work.bottom - outer_size.cy)));
+  }
+  HWND help = CreateWindowExW(0, kHelpClass, Widen(title).c_str(), kHelpStyle,
+                              at.x, at.y, outer_size.cx, outer_size.cy, main_,
+                              nullptr, instance_, this);
   if (help == nullptr) return false;
   ApplyToolWindowStyleTo(help);
 
-  const RECT text_area =
-      ScaleRect(Rect{12, 12, client.width - 24, client.height - 62});
+  const int margin_x = ScaleX(12);
+  const int margin_y = ScaleY(12);
+  const RECT text_area{margin_x, margin_y, inner.cx - margin_x,
+                       inner.cy - ScaleY(50)};
+  const RECT ok_area{inner.cx - ScaleX(92), inner.cy - ScaleY(38),
+                     inner.cx - ScaleX(12), inner.cy - ScaleY(14)};
   HWND text_box = CreateWindowExW(
-      WS_EX_CLIENTEDGE, WC_EDITW, Widen(text).c_str(),
+      WS_EX_CLIENTEDGE, WC_EDITW, wide_text.c_str(),
       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
           ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
       text_area.left, text_area.top, text_area.right - text_area.left,
       text_area.bottom - text_area.top, help, nullptr, instance_, nullptr);
-  const RECT ok_area =
-      ScaleRect(Rect{client.width - 92, client.height - 38, 80, 24});
   HWND ok = CreateWindowExW(
       0, WC_BUTTONW, L"OK",
       WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, ok_area.left,
@@ -616,7 +732,8 @@ bool Win32WindowSystem::RunHelpWindow(Point position, Size client,
       nullptr);
   for (HWND child : {text_box, ok}) {
     if (child != nullptr) {
-      SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()),
+                   FALSE);
     }
   }
 
@@ -637,4 +754,36 @@ bool Win32WindowSystem::RunHelpWindow(Point position, Size client,
   events_.clear();
   SetForegroundWindow(main_);
   return true;
+}
+
+SIZE Win32WindowSystem::HelpClientFor(const std::wstring& text,
+                                      SIZE wanted) const {
+  AutoReleaseDC screen(main_);
+  HGDIOBJ previous = SelectObject(screen.Get(), font_.Get());
+  RECT needed = {0, 0, 0, 0};
+  DrawTextW(screen.Get(), text.c_str(), static_cast<int>(text.size()), &needed,
+            DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL);
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(screen.Get(), &metrics);
+  SelectObject(screen.Get(), previous);
+  // Around the text: the edit box's own margins and sunken edge, both
+  // scroll bars, the form's margins and the OK button's row.
+  const LONG box_extra_x = 2 * metrics.tmAveCharWidth +
+                           2 * GetSystemMetrics(SM_CXEDGE) +
+                           GetSystemMetrics(SM_CXVSCROLL);
+  const LONG box_extra_y = metrics.tmHeight + 2 * GetSystemMetrics(SM_CYEDGE) +
+                           GetSystemMetrics(SM_CYHSCROLL);
+  SIZE size{std::max(wanted.cx, needed.right + box_extra_x + ScaleX(24)),
+            std::max(wanted.cy, needed.bottom + box_extra_y + ScaleY(62))};
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof(monitor);
+  if (GetMonitorInfoW(MonitorFromWindow(main_, MONITOR_DEFAULTTONEAREST),
+                      &monitor)) {
+    // Room for the frame; beyond that the scroll bars do their job.
+    const RECT& work = monitor.rcWork;
+    const LONG frame = 2 * GetSystemMetrics(SM_CYSMCAPTION);
+    size.cx = std::min(size.cx, work.right - work.left - frame);
+    size.cy = std::min(size.cy, work.bottom - work.top - 2 * frame);
+  }
+  return size;
 }

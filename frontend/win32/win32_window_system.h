@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <deque>
 #include <string>
 
 #include "frontend/core/window_system.h"
+#include "platform/win32/scoped_handle.h"
 
 inline constexpr int kControlCount =
     static_cast<int>(Control::GenerateButton) + 1;
@@ -34,6 +37,8 @@ class Win32WindowSystem : public WindowSystem {
   std::string GetText(Control control) override;
   void SetEnabled(Control control, bool enabled) override;
   void SetTooltip(Control control, const std::string& text) override;
+  void FocusControl(Control control) override;
+  void SetBusy(bool busy) override;
 
   void AddItem(Control list, const std::string& text) override;
   void SelectItem(Control list, int index) override;
@@ -43,7 +48,8 @@ class Win32WindowSystem : public WindowSystem {
   WindowEvent WaitEvent(int timeout_ms) override;
   int64_t NowMs() override;
 
-  void ShowMessage(const std::string& title, const std::string& text) override;
+  void ShowMessage(MessageKind kind, const std::string& title,
+                   const std::string& text) override;
   std::string PickFolder(const std::string& title,
                          const std::string& initial_folder) override;
   bool RunHelpWindow(Point position, Size client, const std::string& title,
@@ -64,12 +70,16 @@ class Win32WindowSystem : public WindowSystem {
   LRESULT HandleMain(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void QueueCommand(int id, int code);
   void OnDpiChanged(UINT dpi_x, UINT dpi_y, const RECT* suggested);
+  void QueueDrop(HDROP drop);
+  // The help window's client size for text, never smaller than wanted, at
+  // most what the screen under the main window holds; device pixels.
+  SIZE HelpClientFor(const std::wstring& text, SIZE wanted) const;
 
   int ScaleX(int logical) const;
   int ScaleY(int logical) const;
   RECT ScaleRect(Rect rect) const;
   void PlaceControl(const ControlSlot& slot);
-  HFONT CreateFormFont() const;
+  AutoDeleteFont CreateFormFont() const;
   void ReplaceFont();
   ControlSlot& Slot(Control control);
 
@@ -77,8 +87,8 @@ class Win32WindowSystem : public WindowSystem {
   HWND main_ = nullptr;
   HWND tooltip_ = nullptr;
   HWND last_focus_ = nullptr;
-  HFONT font_ = nullptr;
-  HBRUSH separator_brush_ = nullptr;
+  AutoDeleteFont font_;
+  AutoDeleteBrush separator_brush_;
   // Empty: the system's message font.
   std::wstring font_face_;
   int font_points_ = 9;
@@ -90,4 +100,5 @@ class Win32WindowSystem : public WindowSystem {
   // Text the program itself puts into a control is not a user's change.
   bool setting_text_ = false;
   bool help_done_ = false;
+  bool busy_ = false;
 };

@@ -77,6 +77,7 @@ using AutoCloseFile = ScopedResource<HANDLE, FileHandleCloser>;
 using AutoCloseFind = ScopedResource<HANDLE, FindHandleCloser>;
 using AutoDeleteFont = ScopedResource<HFONT, GdiObjectCloser<HFONT>>;
 using AutoDeleteBrush = ScopedResource<HBRUSH, GdiObjectCloser<HBRUSH>>;
+using AutoDeleteBitmap = ScopedResource<HBITMAP, GdiObjectCloser<HBITMAP>>;
 template <typename Pointer>
 using AutoCoTaskMem = ScopedResource<Pointer, CoTaskMemCloser<Pointer>>;
 

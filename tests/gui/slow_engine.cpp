@@ -1,9 +1,11 @@
 // Test-only stand-in for the engine: notes its process id in the working
-// folder and then runs far longer than any test waits, so the front end has
-// a live run to end.
+// folder, reports a scan the way the engine logs one, and then runs far
+// longer than any test waits, so the front end has a live run to watch and
+// to end.
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 int main() {
   FILE* note = std::fopen("slow-engine.pid", "w");
@@ -11,6 +13,16 @@ int main() {
     std::fprintf(note, "%lu", GetCurrentProcessId());
     std::fclose(note);
   }
+  for (const char* folder :
+       {"C:\\Photos\\", "C:\\Photos\\a\\", "C:\\Photos\\b\\"}) {
+    std::printf("[2024-05-01 14:03:59] Scanning: %s\n", folder);
+  }
+  std::fflush(stdout);
+  Sleep(3000);
+  std::printf(
+      "[2024-05-01 14:04:02] Scan complete. Total files found: "
+      "12345\n");
+  std::fflush(stdout);
   Sleep(120000);
   return 0;
 }

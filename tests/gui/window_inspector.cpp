@@ -1,9 +1,15 @@
 // Test-only helper run under Wine beside the front end. Asked on its input,
-// it answers with every visible top-level window and its child controls as
-// one JSON line, so the driver can read message-box texts, control texts and
-// enabled states that X11 tools cannot see; "hold <pid>" and "exitcode <pid>"
-// watch a process and read its exit code.
+// it answers with every visible top-level window (in stacking order, top
+// first) and its child controls as one JSON line, so the driver can read
+// message-box texts, control texts, enabled states and whether a text box
+// shows all of its text, which X11 tools cannot see. "hold <pid>" and
+// "exitcode <pid>" watch a process and read its exit code; "drop <hwnd>
+// <path>" hands a window a dropped file as Explorer would; "cursor" names
+// the pointer's shape.
 #include <windows.h>
+
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,22 +17,14 @@
 #include <map>
 #include <string>
 
-namespace {
+#include "platform/win32/scoped_handle.h"
+#include "platform/win32/wide_text.h"
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                    static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      out.data(), n, nullptr, nullptr);
-  return out;
-}
+namespace {
 
 std::string Quoted(const std::wstring& text) {
   std::string out = "\"";
-  for (unsigned char c : Utf8(text)) {
+  for (unsigned char c : Narrow(text)) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
@@ -62,10 +60,45 @@ std::string RectJson(const RECT& r) {
          std::to_string(r.bottom - r.top) + "]";
 }
 
+// Whether a multi-line text box shows every line whole, without scrolling:
+// the end of each line lies inside the box's client area.
+bool ShowsAllText(HWND box) {
+  RECT client = {};
+  GetClientRect(box, &client);
+  if (SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0) != 0) return false;
+  const LRESULT lines = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
+  auto position = [&](LRESULT index) {
+    const LRESULT packed = SendMessageW(box, EM_POSFROMCHAR, index, 0);
+    return POINT{static_cast<short>(LOWORD(packed)),
+                 static_cast<short>(HIWORD(packed))};
+  };
+  int line_height = 0;
+  if (lines > 1) {
+    line_height =
+        position(SendMessageW(box, EM_LINEINDEX, 1, 0)).y - position(0).y;
+  }
+  for (LRESULT line = 0; line < lines; ++line) {
+    const LRESULT start = SendMessageW(box, EM_LINEINDEX, line, 0);
+    const LRESULT length = SendMessageW(box, EM_LINELENGTH, start, 0);
+    if (length < 2) continue;
+    // The last character's left edge plus the advance of the one before
+    // it: about where the line ends.
+    const POINT last = position(start + length - 1);
+    const POINT before = position(start + length - 2);
+    const int right = last.x + (last.x - before.x);
+    if (last.x < 0 || right > client.right ||
+        last.y + line_height > client.bottom) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string WindowJson(HWND hwnd) {
   RECT rect = {};
   GetWindowRect(hwnd, &rect);
-  std::string json = "{\"class\":" + Quoted(ClassOf(hwnd)) +
+  std::string json = "{\"class\":" + Quoted(ClassOf(hwnd)) + ",\"hwnd\":" +
+                     std::to_string(reinterpret_cast<uintptr_t>(hwnd)) +
                      ",\"text\":" + Quoted(TextOf(hwnd)) +
                      ",\"enabled\":" + (IsWindowEnabled(hwnd) ? "1" : "0") +
                      ",\"visible\":" + (IsWindowVisible(hwnd) ? "1" : "0") +
@@ -75,6 +108,10 @@ std::string WindowJson(HWND hwnd) {
   if (class_name == L"ComboBox") {
     const LRESULT selected = SendMessageW(hwnd, CB_GETCURSEL, 0, 0);
     json += ",\"selected\":" + std::to_string(selected);
+  }
+  if (class_name == L"Edit" &&
+      (GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_MULTILINE)) {
+    json += std::string(",\"shows_all\":") + (ShowsAllText(hwnd) ? "1" : "0");
   }
   return json;
 }
@@ -130,8 +167,8 @@ void Print(const std::string& text) {
 
 // Processes the driver asked to watch. Holding a handle keeps the exit
 // code readable after the process has ended.
-std::map<DWORD, HANDLE>& HeldProcesses() {
-  static std::map<DWORD, HANDLE> held;
+std::map<DWORD, AutoCloseHandle>& HeldProcesses() {
+  static std::map<DWORD, AutoCloseHandle> held;
   return held;
 }
 
@@ -142,13 +179,75 @@ DWORD PidArgument(const std::string& command) {
       std::strtoul(command.c_str() + space + 1, nullptr, 10));
 }
 
+// What Explorer's drop leaves in the target: a DROPFILES block followed by
+// the path and an empty one. The block must live in the target process, so
+// it is written there; as fixed memory its address is its HGLOBAL.
+std::string Drop(const std::string& command) {
+  const size_t space = command.find(' ', 5);
+  if (space == std::string::npos) return "0\n";
+  HWND target = reinterpret_cast<HWND>(
+      static_cast<uintptr_t>(std::strtoull(command.c_str() + 5, nullptr, 10)));
+  const std::wstring path = Widen(command.substr(space + 1));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(target, &pid);
+  AutoCloseHandle process(
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid));
+  if (!process) return "0\n";
+  DROPFILES header = {};
+  header.pFiles = sizeof(header);
+  header.fWide = TRUE;
+  std::string block(reinterpret_cast<const char*>(&header), sizeof(header));
+  block.append(reinterpret_cast<const char*>(path.c_str()),
+               (path.size() + 1) * sizeof(wchar_t));
+  block.append(sizeof(wchar_t), '\0');
+  void* remote = VirtualAllocEx(process.Get(), nullptr, block.size(),
+                                MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (remote == nullptr ||
+      !WriteProcessMemory(process.Get(), remote, block.data(), block.size(),
+                          nullptr)) {
+    return "0\n";
+  }
+  return PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0)
+             ? "1\n"
+             : "0\n";
+}
+
+// A cursor's look: its hot spot and mask bits. Cursor handles belong to
+// the process that loaded them, so another program's pointer is told apart
+// by what it looks like.
+std::string CursorLook(HCURSOR cursor) {
+  ICONINFO info = {};
+  if (cursor == nullptr || !GetIconInfo(cursor, &info)) return std::string();
+  AutoDeleteBitmap mask(info.hbmMask);
+  AutoDeleteBitmap colour(info.hbmColor);
+  BITMAP shape = {};
+  GetObjectW(mask.Get(), sizeof(shape), &shape);
+  std::string look =
+      std::to_string(info.xHotspot) + "," + std::to_string(info.yHotspot) + ":";
+  std::string bits(static_cast<size_t>(shape.bmWidthBytes) * shape.bmHeight,
+                   '\0');
+  GetBitmapBits(mask.Get(), static_cast<LONG>(bits.size()), bits.data());
+  return look + bits;
+}
+
+std::string PointerShape() {
+  CURSORINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!GetCursorInfo(&info)) return "unknown\n";
+  const std::string look = CursorLook(info.hCursor);
+  if (look.empty()) return "unknown\n";
+  if (look == CursorLook(LoadCursorW(nullptr, IDC_WAIT))) return "wait\n";
+  if (look == CursorLook(LoadCursorW(nullptr, IDC_ARROW))) return "arrow\n";
+  return "other\n";
+}
+
 std::string Answer(const std::string& command) {
   if (command.rfind("hold ", 0) == 0) {
     const DWORD pid = PidArgument(command);
-    HANDLE process = OpenProcess(
-        PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
-    if (process == nullptr) return "0\n";
-    HeldProcesses()[pid] = process;
+    AutoCloseHandle process(OpenProcess(
+        PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+    if (!process) return "0\n";
+    HeldProcesses()[pid] = std::move(process);
     return "1\n";
   }
   if (command.rfind("exitcode ", 0) == 0) {
@@ -156,11 +255,13 @@ std::string Answer(const std::string& command) {
     const auto found = HeldProcesses().find(PidArgument(command));
     DWORD code = 0;
     if (found == HeldProcesses().end() ||
-        !GetExitCodeProcess(found->second, &code)) {
+        !GetExitCodeProcess(found->second.Get(), &code)) {
       return "none\n";
     }
     return std::to_string(static_cast<int32_t>(code)) + "\n";
   }
+  if (command.rfind("drop ", 0) == 0) return Drop(command);
+  if (command == "cursor") return PointerShape();
   Collector windows;
   EnumWindows(AddTopLevel, reinterpret_cast<LPARAM>(&windows));
   return "[" + windows.json + "]\n";

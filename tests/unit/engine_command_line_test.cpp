@@ -97,3 +97,26 @@ TEST(BuildCommandLine, EmptyBackgroundPassesTheFormButNotTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLineFits, CountsUtf16UnitsUpToWhatWindowsPasses) {
+  const std::string engine = "C:\\Tools\\vistrane.exe";
+  const std::string line = ProcessCommandLine(engine, "--lang auto");
+  EXPECT_EQ(line, "\"C:\\Tools\\vistrane.exe\" --lang auto");
+  EXPECT_EQ(ProcessCommandLine("\"" + engine + "\"", "-v"),
+            "\"" + engine + "\" -v");
+  // 32,766 characters and the final null are the most Windows takes.
+  EXPECT_TRUE(CommandLineFits(std::string(32766, 'a')));
+  EXPECT_FALSE(CommandLineFits(std::string(32767, 'a')));
+  // Korean letters are one unit each though three bytes; an emoji is two.
+  std::string korean;
+  for (int i = 0; i < 32766; ++i) korean += "가";
+  EXPECT_TRUE(CommandLineFits(korean));
+  std::string emoji;
+  for (int i = 0; i < 16383; ++i) emoji += "🌊";
+  EXPECT_TRUE(CommandLineFits(emoji));
+  EXPECT_FALSE(CommandLineFits(emoji + "🌊"));
+}
+
+}  // namespace

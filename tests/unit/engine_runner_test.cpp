@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/core/front_end.h"
 #include "frontend/core/ui_text.h"
 #include "tests/unit/front_end_fixture.h"
 
@@ -258,6 +259,135 @@ TEST(ShowHelp, KoreanOrAnUnopenableWindowGivesAMessageBox) {
   ShowHelp(no_window.state);
   ASSERT_EQ(no_window.window.messages.size(), 1u);
   EXPECT_EQ(no_window.window.messages[0].title, "Help");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kTitle[] = "Vistrane - HTML Gallery Generator";
+
+TEST(PollEngine, RunFailedCarriesTheEnginesOwnLastErrorLine) {
+  struct Case {
+    const char* language;
+    const char* output;
+    const char* text;
+  } cases[] = {
+      {"en",
+       "[2024-05-01 14:03:59] Scan complete. Total files found: 0\r\n"
+       "[2024-05-01 14:03:59] [Warning] No image files found.\r\n",
+       "Failed to run vistrane.exe. (ExitCode=2)\r\n"
+       "[Warning] No image files found."},
+      {"ko", "[2024-05-01 14:03:59] [경고] 발견된 이미지 파일이 없습니다.",
+       "vistrane.exe 실행에 실패했습니다. (ExitCode=2)\r\n"
+       "[경고] 발견된 이미지 파일이 없습니다."},
+      {"en", "", "Failed to run vistrane.exe. (ExitCode=2)"},
+  };
+  for (const Case& c : cases) {
+    FrontEndFixture f;
+    f.BuildForPhotos();
+    f.state.UiLanguage = c.language;
+    StartGeneration(f.state);
+    f.runner.Last().output = c.output;
+    f.runner.Exit(2);
+    PollEngine(f.state);
+    ASSERT_EQ(f.window.messages.size(), 1u);
+    EXPECT_EQ(f.window.messages[0].text, c.text);
+    EXPECT_EQ(f.window.messages[0].kind, MessageKind::Error);
+  }
+}
+
+TEST(StartGeneration, BoxesCarryTheIconOfTheirKind) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  f.Type(Control::ThumbField, "0");
+  StartGeneration(f.state);
+  f.Type(Control::ThumbField, "100");
+  f.runner.fail_start = true;
+  StartGeneration(f.state);
+  OpenHtml(f.state);
+  ASSERT_EQ(f.window.messages.size(), 3u);
+  EXPECT_EQ(f.window.messages[0].kind, MessageKind::Warning);  // Input Error
+  EXPECT_EQ(f.window.messages[1].kind, MessageKind::Error);    // Run Error
+  EXPECT_EQ(f.window.messages[2].kind, MessageKind::Information);  // Notice
+}
+
+TEST(StartGeneration, CommandLineTooLongForWindowsIsNotStarted) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  // Near the limit: the title alone fits, the whole line does not.
+  f.Type(Control::TitleField, std::string(32700, 'T'));
+  StartGeneration(f.state);
+  EXPECT_EQ(f.runner.start_attempts, 0);
+  ASSERT_EQ(f.window.messages.size(), 1u);
+  EXPECT_EQ(f.window.messages[0].title, "Run Error");
+  EXPECT_EQ(
+      f.window.messages[0].text,
+      "Failed to run vistrane.exe.\r\n" + UiText("en", "msg_command_too_long"));
+  ExpectIdle(f, false);
+
+  // A long title that still fits is passed whole.
+  f.window.messages.clear();
+  f.Type(Control::TitleField, std::string(32000, 'T'));
+  StartGeneration(f.state);
+  ASSERT_EQ(f.runner.start_attempts, 1);
+  EXPECT_NE(f.runner.Last().parameters.find(" --lang auto"), std::string::npos);
+}
+
+TEST(RunTitle, CountsWhileRunningAndTellsTheOutcomeUntilTheFormChanges) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  EXPECT_EQ(f.Text(Control::MainWindow), kTitle);
+  std::vector<std::string> titles;
+  auto note = [&] { titles.push_back(f.Text(Control::MainWindow)); };
+  f.window.Click(Control::GenerateButton);
+  f.window.Idle(25, [&] {
+    note();
+    f.runner.Last().output =
+        "[2024-05-01 14:03:59] Scanning: C:\\Photos\\\r\n"
+        "[2024-05-01 14:03:59] Scanning: C:\\Photos\\a\\\r\n[2024-05-01 ";
+  });
+  f.window.Idle(25, [&] {
+    note();
+    f.runner.Last().output =
+        "14:03:59] Scan complete. Total files found: 12345\r\n";
+  });
+  f.window.Idle(25, [&] {
+    note();
+    f.runner.Exit(0);
+    f.platform.files[FrontEndFixture::kPage] = "<html>";
+  });
+  f.window.Idle(500, note);
+  f.window.Click(Control::HelpButton, note);  // no change to the form
+  f.window.Change(Control::TitleField, note);
+  f.window.Idle(25, note);
+  RunEventLoop(f.state);
+  EXPECT_EQ(titles, (std::vector<std::string>{
+                        std::string(kTitle) + " - running",
+                        std::string(kTitle) + " - scanning, 2 folders",
+                        std::string(kTitle) + " - 12,345 images",
+                        std::string(kTitle) + " - done, 12,345 images",
+                        std::string(kTitle) + " - done, 12,345 images",
+                        std::string(kTitle) + " - done, 12,345 images",
+                        kTitle,
+                    }));
+  EXPECT_EQ(f.window.busy_changes, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(f.window.messages.empty());
+}
+
+TEST(RunTitle, KoreanAndAFailedRunEndPlain) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  f.state.UiLanguage = "ko";
+  StartGeneration(f.state);
+  f.runner.Last().output = "[2024-05-01 14:03:59] 스캔: C:\\Photos\\\r\n";
+  PollEngine(f.state);
+  EXPECT_EQ(f.Text(Control::MainWindow),
+            "Vistrane - HTML 갤러리 생성기 - 검색 중, 폴더 1개");
+  f.runner.Exit(3);
+  PollEngine(f.state);
+  EXPECT_EQ(f.Text(Control::MainWindow), "Vistrane - HTML 갤러리 생성기");
+  EXPECT_FALSE(f.window.busy);
 }
 
 }  // namespace

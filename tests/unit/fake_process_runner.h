@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "frontend/core/process_runner.h"
 
@@ -19,6 +20,8 @@ class FakeProcessRunner : public ProcessRunner {
     int32_t exit_code = 0;
     bool terminated = false;
     bool released = false;
+    // Output the process has written and the front end not yet taken.
+    std::string output;
   };
 
   // --- what a test sets ---
@@ -47,7 +50,11 @@ class FakeProcessRunner : public ProcessRunner {
     ++start_attempts;
     if (fail_start) return {};
     const uintptr_t id = next_id_++;
-    processes[id] = {program, parameters, working_folder};
+    Process started;
+    started.program = program;
+    started.parameters = parameters;
+    started.working_folder = working_folder;
+    processes[id] = started;
     most_alive_at_once = std::max(most_alive_at_once, Alive());
     return {id};
   }
@@ -71,6 +78,11 @@ class FakeProcessRunner : public ProcessRunner {
   }
   void Release(ProcessHandle process) override {
     if (Process* p = Find(process)) p->released = true;
+  }
+  std::string TakeOutput(ProcessHandle process) override {
+    Process* p = Find(process);
+    if (p == nullptr) return "";
+    return std::exchange(p->output, std::string());
   }
 
  private:

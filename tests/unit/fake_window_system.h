@@ -29,6 +29,7 @@ class FakeWindowSystem : public WindowSystem {
   struct Message {
     std::string title;
     std::string text;
+    MessageKind kind = MessageKind::Information;
   };
   struct HelpWindow {
     Point position;
@@ -67,18 +68,35 @@ class FakeWindowSystem : public WindowSystem {
   Point opened_position;
   std::string loaded_font;
   int waits = 0;
+  Control focused = Control::MainWindow;
+  bool busy = false;
+  std::vector<bool> busy_changes;
 
   // --- helpers for tests ---
+  static WindowEvent Event(WindowEvent::Type type,
+                           Control control = Control::MainWindow,
+                           bool changed = false) {
+    WindowEvent event;
+    event.type = type;
+    event.control = control;
+    event.changed = changed;
+    return event;
+  }
   void Click(Control control, std::function<void()> before = nullptr) {
-    steps.push_back(
-        {{WindowEvent::Type::ControlEvent, control, false}, std::move(before)});
+    steps.push_back({Event(WindowEvent::Type::ControlEvent, control, false),
+                     std::move(before)});
   }
   void Change(Control control, std::function<void()> before = nullptr) {
-    steps.push_back(
-        {{WindowEvent::Type::ControlEvent, control, true}, std::move(before)});
+    steps.push_back({Event(WindowEvent::Type::ControlEvent, control, true),
+                     std::move(before)});
   }
   void Idle(int elapsed_ms, std::function<void()> before = nullptr) {
     steps.push_back({{}, std::move(before), elapsed_ms});
+  }
+  void Drop(const std::string& path, std::function<void()> before = nullptr) {
+    WindowEvent event = Event(WindowEvent::Type::Dropped);
+    event.path = path;
+    steps.push_back({event, std::move(before)});
   }
   // What the user does to a list: pick an item by its text.
   void Pick(Control list, const std::string& item) {
@@ -143,6 +161,11 @@ class FakeWindowSystem : public WindowSystem {
   void SetTooltip(Control control, const std::string& text) override {
     controls[control].tooltip = text;
   }
+  void FocusControl(Control control) override { focused = control; }
+  void SetBusy(bool value) override {
+    busy = value;
+    busy_changes.push_back(value);
+  }
 
   void AddItem(Control list, const std::string& text) override {
     controls[list].items.push_back(text);
@@ -162,7 +185,7 @@ class FakeWindowSystem : public WindowSystem {
 
   WindowEvent WaitEvent(int timeout_ms) override {
     ++waits;
-    if (steps.empty()) return {WindowEvent::Type::CloseRequest};
+    if (steps.empty()) return Event(WindowEvent::Type::CloseRequest);
     Step step = std::move(steps.front());
     steps.pop_front();
     if (step.before) step.before();
@@ -173,8 +196,9 @@ class FakeWindowSystem : public WindowSystem {
   }
   int64_t NowMs() override { return now_ms; }
 
-  void ShowMessage(const std::string& title, const std::string& text) override {
-    messages.push_back({title, text});
+  void ShowMessage(MessageKind kind, const std::string& title,
+                   const std::string& text) override {
+    messages.push_back({title, text, kind});
     if (on_message) on_message(messages.back());
   }
   std::string PickFolder(const std::string& title,

@@ -203,3 +203,56 @@ TEST(RunEventLoop, AtMostOneEngineAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DroppedPath, FolderIsChosenFileStandsForItsFolderIgnoredWhileRunning) {
+  FrontEndFixture f;
+  f.platform.AddFolder("C:\\Photos\\Beach", {});
+  f.platform.files["C:\\Photos\\Beach\\sea.png"] = "png";
+  f.platform.files["C:\\Photos\\Beach\\index.html"] = "<html>";
+  std::vector<std::string> chosen;
+  auto note = [&] { chosen.push_back(f.window.TextOf(Control::SourceField)); };
+  f.window.Drop("C:\\Photos\\");
+  f.window.Idle(25, note);
+  f.window.Drop("C:\\Photos\\Beach\\sea.png");
+  f.window.Idle(25, [&] {
+    note();
+    // Chosen like the "..." button does: Open HTML follows at once.
+    EXPECT_TRUE(f.window.Enabled(Control::OpenHtmlButton));
+  });
+  f.window.Click(Control::GenerateButton);
+  f.window.Drop("C:\\Photos\\");
+  f.window.Idle(25, note);
+  StartFrontEnd(f.platform, f.window, f.runner);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"C:\\Photos", "C:\\Photos\\Beach",
+                                              "C:\\Photos\\Beach"}));
+  EXPECT_EQ(f.window.TextOf(Control::SourceField), "C:\\Photos\\Beach");
+}
+
+TEST(StartFrontEnd, FolderOnTheCommandLineWinsOverTheSavedOne) {
+  struct Case {
+    const char* argument;
+    const char* chosen;
+  } cases[] = {
+      {"C:\\Photos\\Beach", "C:\\Photos\\Beach"},
+      {"C:\\Photos\\Beach\\sea.png", "C:\\Photos\\Beach"},
+      // Send To hands a drive root over as "D:\", which must stay one.
+      {"D:\\", "D:\\"},
+      {nullptr, "C:\\Photos"},
+  };
+  for (const Case& c : cases) {
+    FrontEndFixture f;
+    f.platform.AddFolder("C:\\Photos\\Beach", {});
+    f.platform.files["C:\\Photos\\Beach\\sea.png"] = "png";
+    f.platform.files[FrontEndFixture::kSettings] =
+        "[Vistrane-GUI]\r\nsource_dir = C:\\Photos";
+    if (c.argument != nullptr) f.platform.arguments = {c.argument};
+    StartFrontEnd(f.platform, f.window, f.runner);
+    EXPECT_EQ(f.window.TextOf(Control::SourceField), c.chosen);
+    // The keyboard starts where typing goes, not in the read-only field.
+    EXPECT_EQ(f.window.focused, Control::OutputField);
+  }
+}
+
+}  // namespace

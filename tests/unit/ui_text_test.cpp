@@ -121,3 +121,17 @@ TEST(ApplyLanguage, SwitchesOnlyTheDefaultTitleBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroupedNumber, CommasEveryThreeDigits) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0"},          {999, "999"},      {1000, "1,000"},
+      {12345, "12,345"}, {-1234, "-1,234"}, {1234567, "1,234,567"},
+  };
+  for (const auto& [number, text] : cases) {
+    EXPECT_EQ(GroupedNumber(number), text);
+  }
+}
+
+}  // namespace

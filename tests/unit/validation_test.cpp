@@ -62,6 +62,48 @@ TEST(IsValidBackgroundCode, EmptyOrHashAndSixHexDigits) {
   }
 }
 
+TEST(OutputNameProblem, RefusesFoldersForbiddenCharactersAndDevices) {
+  struct Case {
+    const char* name;
+    const char* problem;
+  } cases[] = {
+      {"sub\\page", "msg_out_has_folder"},
+      {"sub/page", "msg_out_has_folder"},
+      {"..\\up", "msg_out_has_folder"},
+      {"C:page", "msg_bad_out_chars"},
+      {"a*b", "msg_bad_out_chars"},
+      {"why?", "msg_bad_out_chars"},
+      {"\"quoted\"", "msg_bad_out_chars"},
+      {"<b>|", "msg_bad_out_chars"},
+      {"tab\there", "msg_bad_out_chars"},
+      {"con", "msg_reserved_out"},
+      {"CON", "msg_reserved_out"},
+      {"Nul", "msg_reserved_out"},
+      {"aux.backup", "msg_reserved_out"},
+      {"prn ", "msg_reserved_out"},
+      {"COM1", "msg_reserved_out"},
+      {"lpt9", "msg_reserved_out"},
+      {"conout$", "msg_reserved_out"},
+      {"console", nullptr},
+      {"com0", nullptr},
+      {"com10", nullptr},
+      {"lpt", nullptr},
+      {"my.con", nullptr},
+      {"Holiday 2024", nullptr},
+      {"여름 휴가", nullptr},
+      {"index", nullptr},
+  };
+  FakePlatform platform;
+  for (const Case& c : cases) {
+    const char* problem = OutputNameProblem(platform, c.name);
+    EXPECT_EQ(problem == nullptr ? "" : problem,
+              std::string(c.problem == nullptr ? "" : c.problem))
+        << c.name;
+  }
+  EXPECT_EQ(UiText("en", "msg_out_has_folder"),
+            "The output filename must not contain a folder (\\ or /).");
+}
+
 // One step of the checks: what breaks the form, and the message it gives.
 struct Step {
   const char* key;
@@ -74,6 +116,12 @@ const Step kSteps[] = {
      [](FrontEndFixture& f) { SetSourceDirectory(f.state, "C:\\Nowhere"); }},
     {"msg_need_out",
      [](FrontEndFixture& f) { f.Type(Control::OutputField, " .HTML "); }},
+    {"msg_out_has_folder",
+     [](FrontEndFixture& f) { f.Type(Control::OutputField, "sub\\page"); }},
+    {"msg_bad_out_chars",
+     [](FrontEndFixture& f) { f.Type(Control::OutputField, "a*b"); }},
+    {"msg_reserved_out",
+     [](FrontEndFixture& f) { f.Type(Control::OutputField, "con"); }},
     {"msg_need_ext",
      [](FrontEndFixture& f) { f.Type(Control::ExtensionsField, "   "); }},
     {"msg_bad_thumb",

@@ -1,0 +1,22 @@
+#include "frontend/core/window_placement.h"
+
+#include <algorithm>
+
+bool CaptionReachable(const Rect& outer, int caption_height,
+                      const std::vector<Rect>& work_areas, int min_width) {
+  const int top = outer.y;
+  const int bottom = outer.y + std::max(caption_height, 1);
+  for (const Rect& area : work_areas) {
+    const int left = std::max(outer.x, area.x);
+    const int right = std::min(outer.x + outer.width, area.x + area.width);
+    const int high =
+        std::min(bottom, area.y + area.height) - std::max(top, area.y);
+    if (right - left >= min_width && 2 * high >= bottom - top) return true;
+  }
+  return false;
+}
+
+Point CentredIn(const Rect& area, Size size) {
+  return Point{area.x + (area.width - size.width) / 2,
+               area.y + (area.height - size.height) / 2};
+}

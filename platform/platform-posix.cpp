@@ -261,6 +261,8 @@ class PosixPlatform : public Platform {
   std::string UpperCase(std::string_view text) override {
     return MapCase(text, true);
   }
+  std::string CanonicalFolder(std::string_view path) override;
+  std::string FolderOfFile(std::string_view path) override;
 
  private:
   std::string MapCase(std::string_view text, bool upper) {
@@ -288,3 +290,31 @@ class PosixPlatform : public Platform {
 std::unique_ptr<Platform> CreateSystemPlatform(int argc, char** argv) {
   return std::make_unique<PosixPlatform>(argc, argv);
 }
+
+// --- where a file lands ---
+
+namespace {
+
+std::string PosixPlatform::CanonicalFolder(std::string_view path) {
+  std::string folder(path);
+  if (folder.empty()) folder = ".";
+  char resolved[PATH_MAX];
+  if (::realpath(folder.c_str(), resolved) == nullptr) return std::string();
+  return resolved;
+}
+
+std::string PosixPlatform::FolderOfFile(std::string_view path) {
+  std::string file(path);
+  char resolved[PATH_MAX];
+  struct stat info;
+  // The page replaces what a link points at, so that is where it lands.
+  if (::realpath(file.c_str(), resolved) != nullptr &&
+      ::stat(resolved, &info) == 0 && !S_ISDIR(info.st_mode)) {
+    file = resolved;
+  }
+  const size_t cut = file.rfind('/');
+  if (cut == std::string::npos) return CanonicalFolder(".");
+  return CanonicalFolder(cut == 0 ? std::string("/") : file.substr(0, cut));
+}
+
+}  // namespace

@@ -5,20 +5,28 @@
 
 namespace {
 
+// The image's address from the page's folder, in out.scratch.
+void BuildImageAddress(PageStream& out, std::string_view image,
+                       char separator) {
+  out.scratch.assign(out.imageBase);
+  AppendWebPath(&out.scratch, image, separator, out.imageBase.empty());
+}
+
 void WriteStaticThumbnails(const EngineState& engine, PageStream& out,
                            const std::vector<ImageEntry>& images, size_t first,
                            size_t last) {
   const char separator = engine.Separator();
   PutLine(out, "<div class='gallery'>");
   for (size_t k = first; k <= last && k < images.size(); ++k) {
-    out.scratch.clear();
-    AppendWebPath(&out.scratch, images[k], separator);
+    BuildImageAddress(out, images[k], separator);
     PutText(out, "<img class='thumb' src='");
     PutHtmlEscaped(out, out.scratch);
     PutText(out, "' data-index='");
     PutNumber(out, static_cast<int64_t>(k));
     PutText(out, "' alt='");
-    PutHtmlEscaped(out, ImageDisplayName(images[k], separator));
+    PutHtmlEscaped(
+        out, ImageDisplayName(ReadablePath(images[k], &out.displayScratch),
+                              separator));
     PutLine(out, "' loading='lazy' decoding='async'>");
   }
   PutLine(out, "</div>");
@@ -42,12 +50,13 @@ void WriteManifest(const EngineState& engine, PageStream& out,
   PutLine(out, "const manifest=[];");
   for (size_t k = first; k <= last && k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
-    out.scratch.clear();
-    AppendWebPath(&out.scratch, images[k], separator);
+    BuildImageAddress(out, images[k], separator);
     PutText(out, "manifest.push({s:'");
     PutScriptEscaped(out, out.scratch);
     PutText(out, "',a:'");
-    PutScriptEscaped(out, ImageDisplayName(images[k], separator));
+    PutScriptEscaped(
+        out, ImageDisplayName(ReadablePath(images[k], &out.displayScratch),
+                              separator));
     PutText(out, "',i:");
     PutNumber(out, position);
     PutText(out, ",p:");

@@ -1,1 +1,1 @@
-(function(){var holder=document.getElementById('gallery-container');for(var i=0;i<perPage;i++){var img=document.createElement('img');img.className='thumb thumb-slot';img.setAttribute('data-slot',i);img.style.display='none';holder.appendChild(img);}})();
+(function(){var holder=document.getElementById('gallery-container');for(var i=0,n=Math.min(perPage,manifest.length);i<n;i++){var img=document.createElement('img');img.className='thumb thumb-slot';img.setAttribute('data-slot',i);img.style.display='none';holder.appendChild(img);}})();

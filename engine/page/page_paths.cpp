@@ -214,7 +214,6 @@ std::string ImageBase(
     // No relative path leads across drives or shares: the source folder's
     // own address. A drive letter stays as it is; a share's server is the
     // address's host.
-    std::string rest;
     if (source.unc) {
       base = "file://";
       std::string_view root = source.root.substr(2);
@@ -222,18 +221,17 @@ std::string ImageBase(
       while (!IsFolderSeparator(root[cut], separator)) ++cut;
       base.append(root.substr(0, cut));
       base.push_back('/');
-      rest.append(root.substr(cut + 1));
-      rest.push_back('/');
+      AppendWebPath(&base, root.substr(cut + 1), separator, false);
+      base.push_back('/');
     } else {
       base = "file:///";
       base.append(source.root);
       base.push_back('/');
     }
     for (std::string_view name : source.names) {
-      rest.append(name);
-      rest.push_back('/');
+      AppendWebPath(&base, name, separator, false);
+      base.push_back('/');
     }
-    AppendWebPath(&base, rest, '/', false);
     return base;
   }
   size_t common = 0;
@@ -241,13 +239,14 @@ std::string ImageBase(
          fold(page.names[common]) == fold(source.names[common])) {
     ++common;
   }
-  std::string relative;
-  for (size_t k = common; k < page.names.size(); ++k) relative.append("../");
+  for (size_t k = common; k < page.names.size(); ++k) base.append("../");
+  // Each name on its own: after the ".." steps the next name may be where
+  // the address's path starts again, so a drive-like name is encoded
+  // wherever it stands.
   for (size_t k = common; k < source.names.size(); ++k) {
-    relative.append(source.names[k]);
-    relative.push_back('/');
+    AppendWebPath(&base, source.names[k], separator, base.empty());
+    base.push_back('/');
   }
-  AppendWebPath(&base, relative, '/', true);
   return base;
 }
 

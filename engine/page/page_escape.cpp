@@ -1,5 +1,6 @@
 #include "engine/page/page_escape.h"
 
+#include "engine/page/byte_runs.h"
 #include "engine/page/page_writer.h"
 
 void AppendHtmlEscaped(std::string* out, std::string_view text) {
@@ -34,15 +35,8 @@ void AppendHtmlEscaped(std::string* out, std::string_view text) {
 
 namespace {
 
-// Bytes that need a look in a script string. Names rarely hold any, so the
-// scan skips long runs with one table test per byte.
-struct ScriptSpecials {
-  bool table[256] = {};
-  constexpr ScriptSpecials() {
-    for (unsigned char c : {'\\', '\'', '"', '\r', '\n', '<'}) table[c] = true;
-  }
-};
-constexpr ScriptSpecials kScriptSpecials;
+// Bytes that need a look in a script string; names rarely hold any.
+constexpr ByteStops kScriptStops({'\\', '\'', '"', '\r', '\n', '<'}, false);
 
 }  // namespace
 
@@ -51,10 +45,8 @@ void AppendScriptEscaped(std::string* out, std::string_view text) {
   size_t run = 0;
   size_t i = 0;
   while (i < n) {
-    if (!kScriptSpecials.table[static_cast<unsigned char>(text[i])]) {
-      ++i;
-      continue;
-    }
+    i = SkipPlainBytes(kScriptStops, text.data(), i, n);
+    if (i >= n) break;
     std::string_view escape;
     size_t consumed = 1;
     switch (text[i]) {

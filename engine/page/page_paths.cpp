@@ -1,8 +1,10 @@
 #include "engine/page/page_paths.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text.h"
+#include "engine/page/byte_runs.h"
 
 namespace {
 
@@ -42,20 +44,11 @@ std::string_view ImageDirectoryPart(std::string_view relative_path,
 
 namespace {
 
-// Bytes of a name that go into an address unchanged wherever they stand.
-// The rest (space, "%", "#", "?", "/", "\\", ":", "|", control characters,
-// non-ASCII) needs a closer look; ordinary names hold few of them, so the
-// encoder skips long runs with one table test per byte.
-struct PlainUrlBytes {
-  bool table[256] = {};
-  constexpr PlainUrlBytes() {
-    for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
-    for (unsigned char c : {'%', '#', '?', '/', '\\', ':', '|'}) {
-      table[c] = false;
-    }
-  }
-};
-constexpr PlainUrlBytes kPlainUrlBytes;
+// Bytes of a name that need a look before they go into an address: space
+// (only at the ends), "%", "#", "?", "/", "\\", ":", "|" (only in the first
+// segment), control characters and non-ASCII. Ordinary names hold few of
+// them, so the encoder copies long runs without a look.
+constexpr ByteStops kUrlStops({'%', '#', '?', '/', '\\', ':', '|', 0x7F}, true);
 
 void AppendPercent(std::string* out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -87,19 +80,15 @@ void AppendWebPath(std::string* out, std::string_view relative_path,
   // Inside the first segment ":" would make a scheme of what precedes it,
   // and a letter with "|" a drive, even after a base ("../c|" on a page at
   // the root).
-  size_t first_end = begin;
-  while (first_end < end && !IsFolderSeparator(p[first_end], separator)) {
-    ++first_end;
-  }
+  size_t first_end = std::min(end, p.find('/', begin));
+  if (separator == '\\') first_end = std::min(first_end, p.find('\\', begin));
   const bool drive_like =
       first_end - begin == 2 && IsAsciiLetter(p[begin]) && p[begin + 1] == '|';
 
   size_t run = begin;
   size_t i = begin;
   while (i < end) {
-    while (i < end && kPlainUrlBytes.table[static_cast<unsigned char>(p[i])]) {
-      ++i;
-    }
+    i = SkipPlainBytes(kUrlStops, p.data(), i, end);
     if (i >= end) break;
     const unsigned char c = static_cast<unsigned char>(p[i]);
     std::string_view replacement;

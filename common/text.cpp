@@ -191,6 +191,10 @@ bool IsValidUtf8(std::string_view text) {
       i += 8;
     }
     if (i >= n) break;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const size_t length = Utf8SequenceLength(text, i);
     if (length == 0) return false;
     i += length;

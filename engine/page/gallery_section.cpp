@@ -5,11 +5,15 @@
 
 namespace {
 
-// The image's address from the page's folder, in out.scratch.
-void BuildImageAddress(PageStream& out, std::string_view image,
-                       char separator) {
+// The image's address from the page's folder goes into out.scratch; the
+// result is the image path as the reader sees it.
+std::string_view BuildImageAddress(PageStream& out, std::string_view image,
+                                   char separator) {
   out.scratch.assign(out.imageBase);
-  AppendWebPath(&out.scratch, image, separator, out.imageBase.empty());
+  if (AppendWebPath(&out.scratch, image, separator, out.imageBase.empty())) {
+    return image;
+  }
+  return ReadablePath(image, &out.displayScratch);
 }
 
 void WriteStaticThumbnails(const EngineState& engine, PageStream& out,
@@ -18,15 +22,14 @@ void WriteStaticThumbnails(const EngineState& engine, PageStream& out,
   const char separator = engine.Separator();
   PutLine(out, "<div class='gallery'>");
   for (size_t k = first; k <= last && k < images.size(); ++k) {
-    BuildImageAddress(out, images[k], separator);
+    const std::string_view readable =
+        BuildImageAddress(out, images[k], separator);
     PutText(out, "<img class='thumb' src='");
     PutHtmlEscaped(out, out.scratch);
     PutText(out, "' data-index='");
     PutNumber(out, static_cast<int64_t>(k));
     PutText(out, "' alt='");
-    PutHtmlEscaped(
-        out, ImageDisplayName(ReadablePath(images[k], &out.displayScratch),
-                              separator));
+    PutHtmlEscaped(out, ImageDisplayName(readable, separator));
     PutLine(out, "' loading='lazy' decoding='async'>");
   }
   PutLine(out, "</div>");
@@ -50,13 +53,12 @@ void WriteManifest(const EngineState& engine, PageStream& out,
   PutLine(out, "const manifest=[];");
   for (size_t k = first; k <= last && k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
-    BuildImageAddress(out, images[k], separator);
+    const std::string_view readable =
+        BuildImageAddress(out, images[k], separator);
     PutText(out, "manifest.push({s:'");
     PutScriptEscaped(out, out.scratch);
     PutText(out, "',a:'");
-    PutScriptEscaped(
-        out, ImageDisplayName(ReadablePath(images[k], &out.displayScratch),
-                              separator));
+    PutScriptEscaped(out, ImageDisplayName(readable, separator));
     PutText(out, "',i:");
     PutNumber(out, position);
     PutText(out, ",p:");

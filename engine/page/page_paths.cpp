@@ -44,11 +44,12 @@ std::string_view ImageDirectoryPart(std::string_view relative_path,
 
 namespace {
 
-// Bytes of a name that need a look before they go into an address: space
-// (only at the ends), "%", "#", "?", "/", "\\", ":", "|" (only in the first
-// segment), control characters and non-ASCII. Ordinary names hold few of
-// them, so the encoder copies long runs without a look.
-constexpr ByteStops kUrlStops({'%', '#', '?', '/', '\\', ':', '|', 0x7F}, true);
+// Bytes of a name that need a look before they go into an address: "%",
+// "#", "?", "\\", ":", "|" (only in the first segment), control characters
+// and non-ASCII. "/" goes through as it is; spaces matter only at the ends.
+// Ordinary names hold few of them, so the encoder copies long runs without
+// a look.
+constexpr ByteStops kUrlStops({'%', '#', '?', '\\', ':', '|', 0x7F}, true);
 
 void AppendPercent(std::string* out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -62,7 +63,7 @@ bool IsAsciiLetter(char c) {
 
 }  // namespace
 
-void AppendWebPath(std::string* out, std::string_view relative_path,
+bool AppendWebPath(std::string* out, std::string_view relative_path,
                    char separator, bool starts_address) {
   const std::string_view p = relative_path;
   const size_t n = p.size();
@@ -85,6 +86,7 @@ void AppendWebPath(std::string* out, std::string_view relative_path,
   const bool drive_like =
       first_end - begin == 2 && IsAsciiLetter(p[begin]) && p[begin + 1] == '|';
 
+  bool valid = true;
   size_t run = begin;
   size_t i = begin;
   while (i < end) {
@@ -121,6 +123,7 @@ void AppendWebPath(std::string* out, std::string_view relative_path,
         continue;
       }
       length = 1;
+      valid = false;
     }
     out->append(p.data() + run, i - run);
     if (replacement.empty()) {
@@ -133,6 +136,7 @@ void AppendWebPath(std::string* out, std::string_view relative_path,
   }
   out->append(p.data() + run, end - run);
   for (size_t k = end; k < n; ++k) out->append("%20");
+  return valid;
 }
 
 namespace {

@@ -28,8 +28,9 @@ std::string_view ImageDirectoryPart(std::string_view relative_path,
 // its first segment (it would read as a scheme) and a first segment such
 // as "c|" (it would read as a drive). Everything else is kept, inner spaces
 // and non-ASCII included; browsers accept them as written.
-// `starts_address` is false when the path follows an image base.
-void AppendWebPath(std::string* out, std::string_view relative_path,
+// `starts_address` is false when the path follows an image base. True
+// when every byte was UTF-8, which spares callers a second look.
+bool AppendWebPath(std::string* out, std::string_view relative_path,
                    char separator, bool starts_address = true);
 
 // What the page puts before every web path so that it reaches the image

@@ -13,7 +13,7 @@ command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 if [ "$mode" = test ]; then
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
-             fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
+             fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip hyperfine)
 fi
 
 missing=()

@@ -58,23 +58,24 @@ def test_addresses_lead_from_the_page_to_the_images(engine, box, case, cwd,
     assert BASE.findall(data) == ([base.encode()] if base else [])
 
 
+def check_page_beside_its_images(engine, box, src):
+    run_ok(engine, ["-s", src, "-o", "index.html"], box.tree)
+    data = read_page(os.path.join(box.tree, "index.html"))
+    assert addresses(data)["c"] == "trip/day1/c.png"
+    assert BASE.findall(data) == []
+
+
 @native_only
 def test_a_link_to_the_page_folder_is_the_page_folder(engine, box):
     os.symlink("tree", os.path.join(box.work, "link"))
-    run_ok(engine, ["-s", "../link", "-o", "index.html"], box.tree)
-    linked = read_page(os.path.join(box.tree, "index.html"))
-    assert addresses(linked)["c"] == "trip/day1/c.png"
-    assert BASE.findall(linked) == []
+    check_page_beside_its_images(engine, box, "../link")
 
 
 def test_case_of_the_source_folder_does_not_matter_on_windows(engine, box):
     if not engine.wine:
         pytest.skip("case-insensitive folders are a Windows rule")
-    src = engine.native_path(box.tree).upper()
-    run_ok(engine, ["-s", src, "-o", "index.html"], box.tree)
-    data = read_page(os.path.join(box.tree, "index.html"))
-    assert addresses(data)["c"] == "trip/day1/c.png"
-    assert BASE.findall(data) == []
+    check_page_beside_its_images(engine, box,
+                                 engine.native_path(box.tree).upper())
 
 
 def test_another_drive_gets_the_source_folders_file_url(engine, box):

@@ -45,6 +45,7 @@ void WriteRows(const EngineState& engine, PageStream& out, const PageRoot& root,
   const char separator = engine.Separator();
   for (size_t k = first; k <= last && k < images.size(); ++k) {
     const std::string_view image = ReadablePath(images[k], &out.displayScratch);
+    // The file name is what follows the directory part.
     const std::string_view directory = ImageDirectoryPart(image, separator);
     BuildDirectoryValues(out, root, directory, separator);
     PutText(out, "<tr><td>");
@@ -62,7 +63,7 @@ void WriteRows(const EngineState& engine, PageStream& out, const PageRoot& root,
             "data-index='");
     PutNumber(out, static_cast<int64_t>(k));
     PutText(out, "'>");
-    PutHtmlEscaped(out, ImageFileName(image, separator));
+    PutHtmlEscaped(out, image.substr(directory.size()));
     PutLine(out, "</button></td></tr>");
   }
   PutLine(out, "</tbody></table></div>");
@@ -114,7 +115,7 @@ void WriteTableManifest(const EngineState& engine, PageStream& out,
     PutText(out, "tableManifest.push({i:");
     PutNumber(out, position);
     PutText(out, ",n:'");
-    PutScriptEscaped(out, ImageFileName(image, separator));
+    PutScriptEscaped(out, image.substr(directory.size()));
     PutText(out, "',r:'");
     PutText(out, folder.trimmed);
     PutText(out, "',t:'");

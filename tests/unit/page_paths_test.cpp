@@ -94,7 +94,8 @@ TEST(WebPathTest, OrdinaryNamesStayAsTheyAreAndOthersAreEncoded) {
       {"\xED\xA0\x80.png", '/', true, "%ED%A0%80.png"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.path << " starts " << c.starts_address);
+    SCOPED_TRACE(testing::Message()
+                 << c.path << " starts " << c.starts_address);
     std::string out = "keep:";
     AppendWebPath(&out, c.path, c.separator, c.starts_address);
     EXPECT_EQ(out, std::string("keep:") + c.expected);
@@ -140,11 +141,9 @@ TEST(ImageBaseTest, RelativeWhereOnePathLeadsThereElseTheSourceFolderUrl) {
       {"C:\\Photos\\sub", "C:\\Photos", '\\', "../"},
       {"D:\\out", "C:\\Photos\\사진 #1", '\\', "file:///C:/Photos/사진 %231/"},
       {"D:\\out", "C:\\", '\\', "file:///C:/"},
-      {"C:\\out", "\\\\server\\share\\pics", '\\',
-       "file://server/share/pics/"},
+      {"C:\\out", "\\\\server\\share\\pics", '\\', "file://server/share/pics/"},
       {"\\\\server\\share", "\\\\server\\share\\pics", '\\', "pics/"},
-      {"\\\\SERVER\\Share\\out", "\\\\server\\share\\pics", '\\',
-       "../pics/"},
+      {"\\\\SERVER\\Share\\out", "\\\\server\\share\\pics", '\\', "../pics/"},
       {"\\\\server\\other", "\\\\server\\share\\pics", '\\',
        "file://server/share/pics/"},
       {"\\\\server\\share\\pics", "C:\\Photos", '\\', "file:///C:/Photos/"},

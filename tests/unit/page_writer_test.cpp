@@ -296,8 +296,9 @@ TEST(WriteGalleryPageTest, NamesThatAreNotUtf8AreShownWithReplacementChars) {
   const std::string page = f.Write({"\xE9t\xE9/caf\xE9.png"});
   ASSERT_TRUE(f.written);
   const std::string r = "\xEF\xBF\xBD";  // U+FFFD
-  EXPECT_EQ(LineStartingWith(page, "manifest.push("),
-            "manifest.push({s:'%E9t%E9/caf%E9.png',a:'caf" + r + "',i:0,p:1});");
+  EXPECT_EQ(
+      LineStartingWith(page, "manifest.push("),
+      "manifest.push({s:'%E9t%E9/caf%E9.png',a:'caf" + r + "',i:0,p:1});");
   EXPECT_EQ(LineStartingWith(page, "tableManifest.push("),
             "tableManifest.push({i:0,n:'caf" + r + ".png',r:'" + r + "t" + r +
                 "',t:'/p/caf" + r + "/" + r + "t" + r + "',d:'" + r + "t" + r +

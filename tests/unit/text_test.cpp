@@ -68,9 +68,9 @@ TEST(Utf8, ValidityAndReadableFormOfFileSystemBytes) {
       {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},  // a real U+FFFD is fine
       {"caf\xE9.png", false, "caf\xEF\xBF\xBD.png"},
       {"long ascii run then \xFF", false, "long ascii run then \xEF\xBF\xBD"},
-      {"\xED\xA0\x80", false, "\xEF\xBF\xBD"},  // a surrogate
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD"},      // a surrogate
       {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD"},  // past U+10FFFF
-      {"\xE2\x82", false, "\xEF\xBF\xBD"},  // cut at the end
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},          // cut at the end
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -95,12 +95,9 @@ bool AppendWebPath(std::string* out, std::string_view relative_path,
     const unsigned char c = static_cast<unsigned char>(p[i]);
     std::string_view replacement;
     size_t length = 1;
-    if (IsFolderSeparator(static_cast<char>(c), separator)) {
-      if (c == '/') {
-        ++i;
-        continue;
-      }
-      replacement = "/";
+    if (c == '\\') {
+      // A separator on Windows, part of a name on POSIX.
+      if (separator == '\\') replacement = "/";
     } else if (c == ':') {
       if (!starts_address || i >= first_end) {
         ++i;
@@ -113,9 +110,6 @@ bool AppendWebPath(std::string* out, std::string_view relative_path,
         continue;
       }
       replacement = "%7C";
-    } else if (c == ' ') {
-      ++i;
-      continue;
     } else if (c >= 0x80) {
       length = Utf8SequenceLength(p, i);
       if (length > 0) {

@@ -18,84 +18,23 @@ constexpr ByteStops kScriptStops({'\\', '\'', '"', '\r', '\n', '<'}, false);
 
 }  // namespace page_escape_detail
 
-// & < > " ' as entities.
-template <typename Sink>
-void EscapeHtmlInto(Sink& out, std::string_view text) {
-  using page_escape_detail::kHtmlStops;
+// Copies text into out; each byte that `stops` names is handed to
+// `replace`, which returns its replacement (empty: the byte stays) and sets
+// how many bytes the replacement stands for.
+template <typename Sink, typename Replace>
+void EscapeInto(Sink& out, std::string_view text, const ByteStops& stops,
+                Replace replace) {
   const size_t n = text.size();
   size_t run = 0;
   size_t i = 0;
   while (i < n) {
-    i = SkipPlainBytes(kHtmlStops, text.data(), i, n);
+    i = SkipPlainBytes(stops, text.data(), i, n);
     if (i >= n) break;
-    std::string_view entity;
-    switch (text[i]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '"':
-        entity = "&quot;";
-        break;
-      default:  // '\''
-        entity = "&#39;";
-        break;
-    }
-    out.Append(text.data() + run, i - run);
-    out.Append(entity.data(), entity.size());
-    run = ++i;
-  }
-  out.Append(text.data() + run, n - run);
-}
-
-// Backslash, both quotes and line breaks as script escapes; also "</" as
-// "<\/" and "<!--" as "<\!--", so no name or title can end or disturb the
-// script element it is written into.
-template <typename Sink>
-void EscapeScriptInto(Sink& out, std::string_view text) {
-  using page_escape_detail::kScriptStops;
-  const size_t n = text.size();
-  size_t run = 0;
-  size_t i = 0;
-  while (i < n) {
-    i = SkipPlainBytes(kScriptStops, text.data(), i, n);
-    if (i >= n) break;
-    std::string_view escape;
     size_t consumed = 1;
-    switch (text[i]) {
-      case '\\':
-        escape = "\\\\";
-        break;
-      case '\'':
-        escape = "\\'";
-        break;
-      case '"':
-        escape = "\\\"";
-        break;
-      case '\r':
-        escape = "\\n";
-        if (i + 1 < n && text[i + 1] == '\n') consumed = 2;
-        break;
-      case '\n':
-        escape = "\\n";
-        break;
-      default:  // '<': only "</" and "<!--" could end the script element
-        if (text.substr(i + 1, 1) == "/") {
-          escape = "<\\/";
-          consumed = 2;
-        } else if (text.substr(i + 1, 3) == "!--") {
-          escape = "<\\!";
-          consumed = 2;
-        } else {
-          ++i;
-          continue;
-        }
-        break;
+    const std::string_view escape = replace(text, i, &consumed);
+    if (escape.empty()) {
+      ++i;
+      continue;
     }
     out.Append(text.data() + run, i - run);
     out.Append(escape.data(), escape.size());
@@ -103,6 +42,60 @@ void EscapeScriptInto(Sink& out, std::string_view text) {
     run = i;
   }
   out.Append(text.data() + run, n - run);
+}
+
+// & < > " ' as entities.
+template <typename Sink>
+void EscapeHtmlInto(Sink& out, std::string_view text) {
+  EscapeInto(out, text, page_escape_detail::kHtmlStops,
+             [](std::string_view t, size_t i, size_t*) -> std::string_view {
+               switch (t[i]) {
+                 case '&':
+                   return "&amp;";
+                 case '<':
+                   return "&lt;";
+                 case '>':
+                   return "&gt;";
+                 case '"':
+                   return "&quot;";
+                 default:  // '\''
+                   return "&#39;";
+               }
+             });
+}
+
+// Backslash, both quotes and line breaks as script escapes; also "</" as
+// "<\/" and "<!--" as "<\!--", so no name or title can end or disturb the
+// script element it is written into.
+template <typename Sink>
+void EscapeScriptInto(Sink& out, std::string_view text) {
+  EscapeInto(
+      out, text, page_escape_detail::kScriptStops,
+      [](std::string_view t, size_t i, size_t* consumed) -> std::string_view {
+        switch (t[i]) {
+          case '\\':
+            return "\\\\";
+          case '\'':
+            return "\\'";
+          case '"':
+            return "\\\"";
+          case '\r':
+            if (t.substr(i + 1, 1) == "\n") *consumed = 2;
+            return "\\n";
+          case '\n':
+            return "\\n";
+          default:  // '<': only "</" and "<!--" could end the script element
+            if (t.substr(i + 1, 1) == "/") {
+              *consumed = 2;
+              return "<\\/";
+            }
+            if (t.substr(i + 1, 3) == "!--") {
+              *consumed = 2;
+              return "<\\!";
+            }
+            return std::string_view();
+        }
+      });
 }
 
 void AppendHtmlEscaped(std::string* out, std::string_view text);

@@ -305,12 +305,14 @@ std::string PosixPlatform::CanonicalFolder(std::string_view path) {
 
 std::string PosixPlatform::FolderOfFile(std::string_view path) {
   std::string file(path);
-  char resolved[PATH_MAX];
   struct stat info;
-  // The page replaces what a link points at, so that is where it lands.
-  if (::realpath(file.c_str(), resolved) != nullptr &&
-      ::stat(resolved, &info) == 0 && !S_ISDIR(info.st_mode)) {
-    file = resolved;
+  if (::stat(file.c_str(), &info) == 0) {
+    // A device or a pipe (-o /dev/stdout) is no place in a folder: where
+    // the bytes end up is not known here.
+    if (!S_ISREG(info.st_mode)) return std::string();
+    // The page replaces what a link points at, so that is where it lands.
+    char resolved[PATH_MAX];
+    if (::realpath(file.c_str(), resolved) != nullptr) file = resolved;
   }
   const size_t cut = file.rfind('/');
   if (cut == std::string::npos) return CanonicalFolder(".");

@@ -131,7 +131,8 @@ class Platform {
   // except at a root. Empty when it cannot be resolved.
   virtual std::string CanonicalFolder(std::string_view path) = 0;
   // The canonical folder that holds (or would hold) the file at `path`:
-  // on POSIX where a link at `path` points. Empty when unknown.
+  // on POSIX where a link at `path` points. Empty when unknown, and for a
+  // device or a pipe, which lie in no folder.
   virtual std::string FolderOfFile(std::string_view path) = 0;
 };
 

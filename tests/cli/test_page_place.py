@@ -112,3 +112,14 @@ def test_names_that_are_not_utf8_keep_their_bytes_in_the_address(engine, box):
     assert MANIFEST.findall(data) == [
         (b"d%E9j%E0/caf%E9.png", "caf\ufffd".encode())]
     assert ("n:'caf\ufffd.png',r:'d\ufffdj\ufffd'".encode()) in data
+
+
+@native_only
+def test_a_page_sent_to_standard_output_keeps_addresses_as_they_are(engine,
+                                                                    box):
+    # The shell puts the page where it likes; only the source folder is known.
+    rc, out, err = engine.run(["-q", "-s", ".", "-o", "/dev/stdout"],
+                              cwd=box.tree)
+    assert rc == 0, err
+    assert addresses(out)["c"] == "trip/day1/c.png"
+    assert BASE.findall(out) == []

@@ -27,6 +27,7 @@ const writerGlobals = {
   htmlPaginationOf: "readonly",
   folderSeparator: "readonly",
   ownFolderLabel: "readonly",
+  imageBase: "readonly",
   navBusy: "writable",
   openByIndex: "readonly",
   showPage: "writable",

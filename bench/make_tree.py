@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Builds a deterministic folder tree of empty files for the engine benchmark.
 
-    make_tree.py SIZE [--root DIR] [--seed N] [--force]
+    make_tree.py SIZE [--shape mixed|album] [--root DIR] [--seed N] [--force]
 
-SIZE is 10k, 100k or 1M (or a plain number of files). The tree has one
-folder per ~33 files (about 3,000 folders at 100k), nested up to 12 deep,
-files spread unevenly over them, some folders empty. Extensions are a mix
-of png (70 %), jpg (10 %), gif (10 %) and txt (10 %) in lower, upper and
-mixed case, so `find -iname '*.png'` and the engine's default png run do
-the same matching work. Prints the tree's path; a finished tree is reused
-unless --force is given (a marker beside it records the parameters).
+SIZE is 10k, 100k or 1M (or a plain number of files).
+
+The `mixed` shape (default, tree-SIZE) has one folder per ~33 files (about
+3,000 folders at 100k), nested up to 12 deep, files spread unevenly over
+them, some folders empty. Extensions are a mix of png (70 %), jpg (10 %),
+gif (10 %) and txt (10 %) in lower, upper and mixed case, so
+`find -iname '*.png'` and the engine's default png run do the same
+matching work.
+
+The `album` shape (tree-SIZE-album) is a photo archive: year folders, each
+holding event folders of 30 pictures, every file a png (so SIZE files are
+SIZE images).
+
+Prints the tree's path; a finished tree is reused unless --force is given
+(a marker beside it records the parameters).
 """
 
 import argparse
@@ -71,8 +79,34 @@ def plan(file_count, seed):
     return folders, files
 
 
-def build(root, file_count, seed):
-    folders, files = plan(file_count, seed)
+ALBUM_FILES = 30
+ALBUMS_PER_YEAR = 40
+
+
+def plan_albums(file_count, seed):
+    """Year folders of event folders with 30 png files each."""
+    rng = random.Random(seed)
+    folders = [""]
+    files = [[]]
+    n = 0
+    album = 0
+    while n < file_count:
+        year = 1990 + album // ALBUMS_PER_YEAR
+        if album % ALBUMS_PER_YEAR == 0:
+            folders.append(str(year))
+            files.append([])
+        name = f"{year}-{rng.randrange(1, 13):02d} event {album:05d}"
+        folders.append(os.path.join(str(year), name))
+        count = min(ALBUM_FILES, file_count - n)
+        files.append([f"IMG_{n + k:07d}.png" for k in range(count)])
+        n += count
+        album += 1
+    return folders, files
+
+
+def build(root, file_count, seed, shape):
+    folders, files = (plan_albums if shape == "album" else plan)(file_count,
+                                                                 seed)
     for folder, names in zip(folders, files):
         path = os.path.join(root, folder)
         os.makedirs(path, exist_ok=True)
@@ -90,6 +124,8 @@ def main():
     parser.add_argument("--root", default=default_root,
                         help="folder that receives tree-SIZE (default: "
                              "bench/trees, which git ignores)")
+    parser.add_argument("--shape", choices=["mixed", "album"],
+                        default="mixed")
     parser.add_argument("--seed", type=int, default=145)
     parser.add_argument("--force", action="store_true")
     options = parser.parse_args()
@@ -98,9 +134,12 @@ def main():
         file_count = parse_size(options.size)
     except argparse.ArgumentTypeError as error:
         parser.error(str(error))
-    tree = os.path.join(options.root, f"tree-{options.size}")
+    suffix = "" if options.shape == "mixed" else f"-{options.shape}"
+    tree = os.path.join(options.root, f"tree-{options.size}{suffix}")
     marker = tree + ".done"
     stamp = f"files={file_count} seed={options.seed} v1\n"
+    if options.shape != "mixed":
+        stamp = f"files={file_count} seed={options.seed} {options.shape} v1\n"
     if not options.force and os.path.isdir(tree) and os.path.isfile(marker):
         with open(marker) as f:
             if f.read() == stamp:
@@ -109,7 +148,7 @@ def main():
     if os.path.exists(marker):
         os.remove(marker)
     shutil.rmtree(tree, ignore_errors=True)
-    folder_count = build(tree, file_count, options.seed)
+    folder_count = build(tree, file_count, options.seed, options.shape)
     with open(marker, "w") as f:
         f.write(stamp)
     print(f"{file_count} files in {folder_count} folders", file=sys.stderr)

@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <cstring>
+
 std::string_view TrimSpaces(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
@@ -174,6 +176,51 @@ std::string EncodeUtf8(std::u32string_view text) {
   out.reserve(text.size());
   for (char32_t cp : text) AppendUtf8(&out, cp);
   return out;
+}
+
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
+  const size_t start = i;
+  if (static_cast<unsigned char>(text[i]) < 0x80) return 1;
+  return NextCodePoint(text, &i) == 0xFFFD &&
+                 text.substr(start, 3) != "\xEF\xBF\xBD"
+             ? 0
+             : i - start;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    // Names are mostly ASCII: eight bytes at a time until a high bit shows.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+void AppendValidUtf8(std::string* out, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t start = i;
+    const char32_t cp = NextCodePoint(text, &i);
+    if (cp == 0xFFFD) {
+      AppendUtf8(out, cp);
+    } else {
+      out->append(text.data() + start, i - start);
+    }
+  }
 }
 
 size_t CodePointCount(std::string_view text) {

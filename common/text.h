@@ -37,6 +37,15 @@ bool ReadCodePoint(std::string_view text, size_t* i, char32_t* code_point);
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string* out, char32_t code_point);
 
+// Byte length of the well-formed UTF-8 character that starts at text[i]
+// (1 for ASCII), 0 when the bytes there are not one: a stray continuation
+// byte, a cut or overlong sequence, a surrogate, a value past U+10FFFF.
+size_t Utf8SequenceLength(std::string_view text, size_t i);
+bool IsValidUtf8(std::string_view text);
+// The text with every ill-formed sequence shown as U+FFFD, for names the
+// file system hands over in another encoding (Latin-1 names on POSIX).
+void AppendValidUtf8(std::string* out, std::string_view text);
+
 // Number of code points; what a user calls the length of a name.
 size_t CodePointCount(std::string_view text);
 

@@ -508,6 +508,8 @@ class PosixPlatform : public Platform {
   std::string UpperCase(std::string_view text) const override {
     return MapCase(text, true);
   }
+  std::string CanonicalFolder(std::string_view path) const override;
+  std::string FolderOfFile(std::string_view path) const override;
 
  private:
   // NTFS's upper-case table rebuilt from this system's case mapping, made
@@ -556,3 +558,33 @@ class PosixPlatform : public Platform {
 std::unique_ptr<Platform> CreateSystemPlatform(int argc, char** argv) {
   return std::make_unique<PosixPlatform>(argc, argv);
 }
+
+// --- where a file lands ---
+
+namespace {
+
+std::string PosixPlatform::CanonicalFolder(std::string_view path) const {
+  std::string folder(path);
+  if (folder.empty()) folder = ".";
+  char resolved[PATH_MAX];
+  if (::realpath(folder.c_str(), resolved) == nullptr) return std::string();
+  return resolved;
+}
+
+std::string PosixPlatform::FolderOfFile(std::string_view path) const {
+  std::string file(path);
+  struct stat info;
+  if (::stat(file.c_str(), &info) == 0) {
+    // A device or a pipe (-o /dev/stdout) is no place in a folder: where
+    // the bytes end up is not known here.
+    if (!S_ISREG(info.st_mode)) return std::string();
+    // The page replaces what a link points at, so that is where it lands.
+    char resolved[PATH_MAX];
+    if (::realpath(file.c_str(), resolved) != nullptr) file = resolved;
+  }
+  const size_t cut = file.rfind('/');
+  if (cut == std::string::npos) return CanonicalFolder(".");
+  return CanonicalFolder(cut == 0 ? std::string("/") : file.substr(0, cut));
+}
+
+}  // namespace

@@ -478,6 +478,8 @@ class Win32Platform : public Platform {
   std::string UpperCase(std::string_view text) const override {
     return MapCase(text, true);
   }
+  std::string CanonicalFolder(std::string_view path) const override;
+  std::string FolderOfFile(std::string_view path) const override;
 
  private:
   void WriteToConsole(std::string_view text) {
@@ -510,3 +512,56 @@ class Win32Platform : public Platform {
 std::unique_ptr<Platform> CreateSystemPlatform(int, char**) {
   return std::make_unique<Win32Platform>();
 }
+
+// --- where a file lands ---
+
+namespace {
+
+// GetFullPathNameW's answer in the everyday form: "\\?\" and
+// "\\?\UNC\" taken off, no trailing separator except after a drive.
+// `file_part` receives where the last name starts.
+std::string FullPathName(std::string_view path, size_t* file_part) {
+  std::wstring wide = Widen(path);
+  if (wide.empty()) wide = L".";
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::string();
+  std::wstring full(n, L'\0');
+  wchar_t* name = nullptr;
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), &name);
+  if (n == 0 || n >= full.size()) return std::string();
+  size_t name_at = name != nullptr ? static_cast<size_t>(name - full.data())
+                                   : static_cast<size_t>(n);
+  full.resize(n);
+  size_t drop = 0;
+  std::wstring prefix;
+  if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    drop = 8;
+    prefix = L"\\\\";
+  } else if (full.rfind(L"\\\\?\\", 0) == 0) {
+    drop = 4;
+  }
+  full = prefix + full.substr(drop);
+  name_at = name_at + prefix.size() - drop;
+  if (file_part != nullptr) *file_part = Narrow(full.substr(0, name_at)).size();
+  return Narrow(full);
+}
+
+std::string WithoutTrailingSeparator(std::string folder) {
+  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+std::string Win32Platform::CanonicalFolder(std::string_view path) const {
+  return WithoutTrailingSeparator(FullPathName(path, nullptr));
+}
+
+std::string Win32Platform::FolderOfFile(std::string_view path) const {
+  size_t name_at = 0;
+  std::string full = FullPathName(path, &name_at);
+  if (full.empty()) return std::string();
+  return WithoutTrailingSeparator(full.substr(0, name_at));
+}
+
+}  // namespace

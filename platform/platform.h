@@ -186,6 +186,16 @@ class Platform {
   // Unicode case mapping through the system's tables.
   virtual std::string LowerCase(std::string_view text) const = 0;
   virtual std::string UpperCase(std::string_view text) const = 0;
+
+  // --- where a file lands ---
+  // The absolute form of a folder the way this system names it ("." and
+  // ".." resolved; links resolved on POSIX), without a trailing separator
+  // except at a root. Empty when it cannot be resolved.
+  virtual std::string CanonicalFolder(std::string_view path) const = 0;
+  // The canonical folder that holds (or would hold) the file at `path`:
+  // on POSIX where a link at `path` points. Empty when unknown, and for a
+  // device or a pipe, which lie in no folder.
+  virtual std::string FolderOfFile(std::string_view path) const = 0;
 };
 
 // The platform of the machine the program runs on. argc/argv are used only by

@@ -3,12 +3,18 @@
 
 namespace {
 
-// resolveFullPath joins the page's own folder with a table folder in the
-// form of the machine the page was made on: backslashes for a page written
-// on Windows, slashes for one written on POSIX.
+// resolveFullPath joins the source folder with a table folder in the form
+// of the machine the page was made on: backslashes for a page written on
+// Windows, slashes for one written on POSIX. A page written outside the
+// source folder finds that folder through the same base as its images.
 void WriteCopyPath(const EngineState& engine, PageStream& out) {
   PutLine(out, engine.Separator() == '\\' ? "var folderSeparator='\\\\';"
                                           : "var folderSeparator='/';");
+  if (!out.imageBase.empty()) {
+    PutText(out, "var imageBase='");
+    PutScriptEscaped(out, out.imageBase);
+    PutLine(out, "';");
+  }
   PutFragmentLines(out, EMBEDDED_TEXT(page_copy_path));
 }
 

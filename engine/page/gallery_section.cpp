@@ -5,20 +5,31 @@
 
 namespace {
 
+// The image's address from the page's folder goes into out.scratch; the
+// result is the image path as the reader sees it.
+std::string_view BuildImageAddress(PageStream& out, std::string_view image,
+                                   char separator) {
+  out.scratch.assign(out.imageBase);
+  if (AppendWebPath(&out.scratch, image, separator, out.imageBase.empty())) {
+    return image;
+  }
+  return ReadablePath(image, &out.displayScratch);
+}
+
 void WriteStaticThumbnails(const EngineState& engine, PageStream& out,
                            const std::vector<ImageEntry>& images, size_t first,
                            size_t last) {
   const char separator = engine.Separator();
   PutLine(out, "<div class='gallery'>");
   for (size_t k = first; k <= last && k < images.size(); ++k) {
-    out.scratch.clear();
-    AppendWebPath(&out.scratch, images[k], separator);
+    const std::string_view readable =
+        BuildImageAddress(out, images[k], separator);
     PutText(out, "<img class='thumb' src='");
     PutHtmlEscaped(out, out.scratch);
     PutText(out, "' data-index='");
     PutNumber(out, static_cast<int64_t>(k));
     PutText(out, "' alt='");
-    PutHtmlEscaped(out, ImageDisplayName(images[k], separator));
+    PutHtmlEscaped(out, ImageDisplayName(readable, separator));
     // Focusable, so a keyboard reader can open it like a click does.
     PutLine(out,
             "' loading='lazy' decoding='async' tabindex='0' role='button'>");
@@ -44,12 +55,12 @@ void WriteManifest(const EngineState& engine, PageStream& out,
   PutLine(out, "const manifest=[];");
   for (size_t k = first; k <= last && k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
-    out.scratch.clear();
-    AppendWebPath(&out.scratch, images[k], separator);
+    const std::string_view readable =
+        BuildImageAddress(out, images[k], separator);
     PutText(out, "manifest.push({s:'");
     PutScriptEscaped(out, out.scratch);
     PutText(out, "',a:'");
-    PutScriptEscaped(out, ImageDisplayName(images[k], separator));
+    PutScriptEscaped(out, ImageDisplayName(readable, separator));
     PutText(out, "',i:");
     PutNumber(out, position);
     PutText(out, ",p:");

@@ -44,7 +44,9 @@ void WriteRows(const EngineState& engine, PageStream& out, const PageRoot& root,
                size_t last) {
   const char separator = engine.Separator();
   for (size_t k = first; k <= last && k < images.size(); ++k) {
-    const std::string_view directory = ImageDirectoryPart(images[k], separator);
+    const std::string_view image = ReadablePath(images[k], &out.displayScratch);
+    // The file name is what follows the directory part.
+    const std::string_view directory = ImageDirectoryPart(image, separator);
     BuildDirectoryValues(out, root, directory, separator);
     PutText(out, "<tr><td>");
     PutNumber(out, static_cast<int64_t>(k) + 1);
@@ -65,7 +67,7 @@ void WriteRows(const EngineState& engine, PageStream& out, const PageRoot& root,
             "data-index='");
     PutNumber(out, static_cast<int64_t>(k));
     PutText(out, "'>");
-    PutHtmlEscaped(out, ImageFileName(images[k], separator));
+    PutHtmlEscaped(out, image.substr(directory.size()));
     PutLine(out, "</button></td></tr>");
   }
   PutLine(out, "</tbody></table></div>");
@@ -110,13 +112,14 @@ void WriteTableManifest(const EngineState& engine, PageStream& out,
   EscapedFolderValues cache;
   for (size_t k = first; k <= last && k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
-    const std::string_view directory = ImageDirectoryPart(images[k], separator);
+    const std::string_view image = ReadablePath(images[k], &out.displayScratch);
+    const std::string_view directory = ImageDirectoryPart(image, separator);
     const EscapedFolderValues& folder =
         FolderValuesFor(&cache, out, root, directory, separator);
     PutText(out, "tableManifest.push({i:");
     PutNumber(out, position);
     PutText(out, ",n:'");
-    PutScriptEscaped(out, ImageFileName(images[k], separator));
+    PutScriptEscaped(out, image.substr(directory.size()));
     PutText(out, "',r:'");
     PutText(out, folder.trimmed);
     PutText(out, "',t:'");
@@ -136,9 +139,12 @@ void WriteTableManifest(const EngineState& engine, PageStream& out,
 void WriteInfoSection(EngineState& engine, PageStream& out,
                       const std::vector<ImageEntry>& images, size_t first,
                       size_t last) {
-  const PageRoot root =
+  PageRoot root =
       ResolvePageRoot(engine.options.sourceDir,
                       engine.platform->WorkingFolder(), engine.Separator());
+  root.path = std::string(ReadablePath(root.path, &out.displayScratch));
+  root.folderName =
+      std::string(ReadablePath(root.folderName, &out.displayScratch));
   WriteHeader(engine, out, root, images.size());
   if (IsPagedLayout(engine)) {
     WriteTableManifest(engine, out, root, images, first, last);

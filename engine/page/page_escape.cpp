@@ -2,105 +2,23 @@
 
 #include "engine/page/page_writer.h"
 
-void AppendHtmlEscaped(std::string* out, std::string_view text) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      case '"':
-        entity = "&quot;";
-        break;
-      case '\'':
-        entity = "&#39;";
-        break;
-      // The parser reads a raw CR as LF, so a name holding one would come
-      // back changed from an attribute; as references both stay exact.
-      case '\r':
-        entity = "&#13;";
-        break;
-      case '\n':
-        entity = "&#10;";
-        break;
-      default:
-        continue;
-    }
-    out->append(text.data() + run, i - run);
-    out->append(entity);
-    run = i + 1;
-  }
-  out->append(text.data() + run, text.size() - run);
-}
-
 namespace {
 
-// Bytes that need a look in a script string. Names rarely hold any, so the
-// scan skips long runs with one table test per byte.
-struct ScriptSpecials {
-  bool table[256] = {};
-  constexpr ScriptSpecials() {
-    for (unsigned char c : {'\\', '\'', '"', '\r', '\n', '<'}) table[c] = true;
-  }
+struct StringSink {
+  std::string* text;
+  void Append(const char* data, size_t size) { text->append(data, size); }
 };
-constexpr ScriptSpecials kScriptSpecials;
 
 }  // namespace
 
+void AppendHtmlEscaped(std::string* out, std::string_view text) {
+  StringSink sink{out};
+  EscapeHtmlInto(sink, text);
+}
+
 void AppendScriptEscaped(std::string* out, std::string_view text) {
-  const size_t n = text.size();
-  size_t run = 0;
-  size_t i = 0;
-  while (i < n) {
-    if (!kScriptSpecials.table[static_cast<unsigned char>(text[i])]) {
-      ++i;
-      continue;
-    }
-    std::string_view escape;
-    size_t consumed = 1;
-    switch (text[i]) {
-      case '\\':
-        escape = "\\\\";
-        break;
-      case '\'':
-        escape = "\\'";
-        break;
-      case '"':
-        escape = "\\\"";
-        break;
-      case '\r':
-        escape = "\\n";
-        if (i + 1 < n && text[i + 1] == '\n') consumed = 2;
-        break;
-      case '\n':
-        escape = "\\n";
-        break;
-      default:  // '<': only "</" and "<!--" could end the script element
-        if (text.substr(i + 1, 1) == "/") {
-          escape = "<\\/";
-          consumed = 2;
-        } else if (text.substr(i + 1, 3) == "!--") {
-          escape = "<\\!";
-          consumed = 2;
-        } else {
-          ++i;
-          continue;
-        }
-        break;
-    }
-    out->append(text.data() + run, i - run);
-    out->append(escape);
-    i += consumed;
-    run = i;
-  }
-  out->append(text.data() + run, n - run);
+  StringSink sink{out};
+  EscapeScriptInto(sink, text);
 }
 
 std::string HtmlEscape(std::string_view text) {

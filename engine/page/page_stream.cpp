@@ -4,62 +4,43 @@
 
 #include "engine/page/page_escape.h"
 
-namespace {
-
-void FlushIfFull(PageStream& out) {
-  if (out.buffer.size() >= kPageFlushSize) FlushPageStream(out);
+void PageStream::AppendPastEnd(const char* bytes, size_t size) {
+  FlushPageStream(*this);
+  if (size >= kPageFlushSize) {
+    if (ok) ok = file->Write(std::string_view(bytes, size));
+    return;
+  }
+  std::memcpy(data.get(), bytes, size);
+  used = size;
 }
-
-}  // namespace
 
 void StartPageStream(PageStream* out, OutputFile* file) {
   out->file = file;
   out->ok = file != nullptr;
-  out->buffer.clear();
-  out->buffer.reserve(kPageFlushSize + 4096);
+  out->data = std::make_unique<char[]>(kPageFlushSize);
+  out->used = 0;
 }
 
 bool FlushPageStream(PageStream& out) {
-  if (out.ok && !out.buffer.empty()) out.ok = out.file->Write(out.buffer);
-  out.buffer.clear();
-  return out.ok;
-}
-
-void PutText(PageStream& out, std::string_view text) {
-  if (text.size() >= kPageFlushSize) {
-    // Library texts: no point copying them through the buffer.
-    FlushPageStream(out);
-    if (out.ok) out.ok = out.file->Write(text);
-    return;
+  if (out.ok && out.used > 0) {
+    out.ok = out.file->Write(std::string_view(out.data.get(), out.used));
   }
-  out.buffer.append(text);
-  FlushIfFull(out);
-}
-
-void EndLine(PageStream& out) {
-  out.buffer.append("\r\n", 2);
-  FlushIfFull(out);
-}
-
-void PutLine(PageStream& out, std::string_view text) {
-  PutText(out, text);
-  EndLine(out);
+  out.used = 0;
+  return out.ok;
 }
 
 void PutNumber(PageStream& out, int64_t value) {
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.buffer.append(digits, static_cast<size_t>(result.ptr - digits));
+  out.Append(digits, static_cast<size_t>(result.ptr - digits));
 }
 
 void PutHtmlEscaped(PageStream& out, std::string_view text) {
-  AppendHtmlEscaped(&out.buffer, text);
-  FlushIfFull(out);
+  EscapeHtmlInto(out, text);
 }
 
 void PutScriptEscaped(PageStream& out, std::string_view text) {
-  AppendScriptEscaped(&out.buffer, text);
-  FlushIfFull(out);
+  EscapeScriptInto(out, text);
 }
 
 void PutFragmentLines(PageStream& out, std::string_view fragment) {

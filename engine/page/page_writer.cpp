@@ -1,8 +1,25 @@
 #include "engine/page/page_writer.h"
 
 #include "engine/core/output_target.h"
+#include "engine/page/page_paths.h"
 #include "engine/page/page_sections.h"
 #include "engine/page/page_stream.h"
+
+namespace {
+
+std::string ImageBaseFor(EngineState& engine, std::string_view output_path) {
+  Platform& platform = *engine.platform;
+  const char separator = engine.Separator();
+  const auto fold = [&platform, separator](std::string_view name) {
+    // Windows treats names that differ only in case as one.
+    return separator == '\\' ? platform.UpperCase(name) : std::string(name);
+  };
+  return ImageBase(platform.FolderOfFile(output_path),
+                   platform.CanonicalFolder(engine.options.sourceDir),
+                   separator, fold);
+}
+
+}  // namespace
 
 int64_t PageCount(int64_t count, int64_t per_page) {
   if (per_page <= 0) return 1;
@@ -20,6 +37,7 @@ bool WriteGalleryPage(EngineState& engine, std::string_view output_path,
 
   PageStream out;
   StartPageStream(&out, file.get());
+  out.imageBase = ImageBaseFor(engine, output_path);
   // With no images the last position is "before the first": the loops see
   // an empty range.
   const size_t first = 0;

@@ -19,7 +19,11 @@ def run_ok(engine, box, source, page):
     rc, out, _ = engine.run(["-s", source, "-o", page], box.work)
     lines = mask(decode_lines(engine, out))
     check(rc == 0, f"exit code {rc}: {lines}")
-    return lines, page_images(os.path.join(box.work, page))
+    # The page lies in the working folder, so its links lead into the
+    # source folder first; the order is what is compared.
+    prefix = source.replace("\\", "/").rstrip("/") + "/"
+    return lines, [i[len(prefix):] if i.startswith(prefix) else i
+                   for i in page_images(os.path.join(box.work, page))]
 
 
 def touch(*parts):

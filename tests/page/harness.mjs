@@ -181,7 +181,7 @@ export function launchBrowser() {
 }
 
 // Opens a gallery page offline. Every request is routed: the page itself
-// and the images under its own folder go through (images listed in
+// and the images under its own folder (or under gallery.localUrl) go through (images listed in
 // `hold` wait until released), anything else is aborted and recorded.
 // `problems` collects foreign requests and script errors; `assertClean`
 // fails the calling test on any of them.
@@ -203,7 +203,8 @@ export async function openGallery(browser, gallery, options = {}) {
   await page.route('**/*', async (route) => {
     const url = route.request().url();
     requests.push(url);
-    const local = url === pageUrl || url.startsWith(folderUrl);
+    // A page written outside its source folder reaches up to `localUrl`.
+    const local = url === pageUrl || url.startsWith(gallery.localUrl ?? folderUrl);
     if (!local) {
       problems.push('foreign request: ' + url);
       await route.abort();

@@ -119,8 +119,10 @@ test('a single page has no pagination bar and still gets the title suffix', asyn
   await withGallery(getBrowser(), gallery, async ({ page }) => {
     assert.equal(await page.locator('.pagination').count(), 0);
     assert.equal(await page.locator('#page-numbers').count(), 0);
-    const { thumbs } = await readSlots(page);
-    assert.deepEqual(thumbs.map((t) => t.shown), [true, true, true, true, true, false, false, false, false, false]);
+    // One slot per image when the page has room for more.
+    const { thumbs, rows } = await readSlots(page);
+    assert.deepEqual(thumbs.map((t) => t.shown), [true, true, true, true, true]);
+    assert.deepEqual(rows.map((r) => r.shown), [true, true, true, true, true]);
     assert.equal(await page.title(), 'Small - Page 1 / 1');
   });
 });

@@ -160,6 +160,19 @@ class FakePlatform : public Platform {
     return AsciiUpper(text);
   }
 
+  // Canonical forms a test hands out, for folders and for output files
+  // alike. A path the map does not know cannot be resolved, so a page
+  // keeps image paths relative to its own folder unless a test says where
+  // both folders are.
+  std::map<std::string, std::string, std::less<>> canonical;
+  std::string CanonicalFolder(std::string_view path) const override {
+    auto it = canonical.find(path);
+    return it == canonical.end() ? std::string() : it->second;
+  }
+  std::string FolderOfFile(std::string_view path) const override {
+    return CanonicalFolder(path);
+  }
+
  private:
   std::string FollowLinks(std::string path) const {
     for (bool changed = true; changed;) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/page/page_paths.h"
 #include "engine/page/page_writer.h"
 
 namespace {
@@ -68,6 +69,31 @@ TEST(ScriptStringEscapeTest, NoValueCanEndOrDisturbTheScriptElement) {
     EXPECT_EQ(escaped, c.expected) << c.input;
     EXPECT_EQ(escaped.find("</"), std::string::npos) << c.input;
     EXPECT_EQ(escaped.find("<!--"), std::string::npos) << c.input;
+  }
+}
+
+// Long names are looked at sixteen bytes at a time, with the last block
+// overlapping the one before: a special byte must be found at every
+// position, around every block edge.
+TEST(EscapeAppendTest, ASpecialByteIsFoundAtEveryPositionOfALongName) {
+  for (size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+    for (size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE(testing::Message() << length << " at " << at);
+      std::string name(length, 'a');
+      name[at] = '\'';
+      const std::string before(at, 'a');
+      const std::string after(length - at - 1, 'a');
+      EXPECT_EQ(ScriptStringEscape(name), before + "\\'" + after);
+      EXPECT_EQ(HtmlEscape(name), before + "&#39;" + after);
+      std::string address;
+      name[at] = '#';
+      AppendWebPath(&address, name, '/');
+      EXPECT_EQ(address, before + "%23" + after);
+      name[at] = '\xE9';
+      address.clear();
+      AppendWebPath(&address, name, '/');
+      EXPECT_EQ(address, before + "%E9" + after);
+    }
   }
 }
 

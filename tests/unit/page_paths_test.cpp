@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "common/text.h"
 
 namespace {
 
@@ -41,26 +44,119 @@ TEST(ImageNamesTest, FileNameDisplayNameAndDirectoryForBothSeparators) {
   }
 }
 
-TEST(WebPathTest, SlashesAndOnlyTheUrlChangingCharactersEncoded) {
+TEST(WebPathTest, OrdinaryNamesStayAsTheyAreAndOthersAreEncoded) {
   const struct {
     const char* path;
     char separator;
+    bool starts_address;
     const char* expected;
   } cases[] = {
-      {"path1\\image1.png", '\\', "path1/image1.png"},
-      {"trip/day1/a.jpg", '/', "trip/day1/a.jpg"},
-      {"my photo.jpg", '/', "my photo.jpg"},
-      {"사진\\여행 1.jpg", '\\', "사진/여행 1.jpg"},
-      {"100%.png", '/', "100%25.png"},
-      {"a#1.png", '\\', "a%231.png"},
-      {"why?.png", '/', "why%3F.png"},
-      {"odd\\name.png", '/', "odd%5Cname.png"},
-      {"it's & <b>.png", '/', "it's & <b>.png"},
+      // Ordinary names: only separators change.
+      {"path1\\image1.png", '\\', true, "path1/image1.png"},
+      {"trip/day1/a.jpg", '/', true, "trip/day1/a.jpg"},
+      {"my photo.jpg", '/', true, "my photo.jpg"},
+      {"사진\\여행 1.jpg", '\\', true, "사진/여행 1.jpg"},
+      {"\xF0\x9F\x98\x80 smile.png", '/', true, "\xF0\x9F\x98\x80 smile.png"},
+      {"it's & <b>.png", '/', true, "it's & <b>.png"},
+      {"a:b/c|d.png", '/', true, "a%3Ab/c|d.png"},
+      {"x/a:b/c|/d.png", '/', true, "x/a:b/c|/d.png"},
+      // What would change what a relative address means.
+      {"100%.png", '/', true, "100%25.png"},
+      {"a#1.png", '\\', true, "a%231.png"},
+      {"why?.png", '/', true, "why%3F.png"},
+      {"odd\\name.png", '/', true, "odd%5Cname.png"},
+      {"http:127.0.0.1:8765/tracker.png", '/', true,
+       "http%3A127.0.0.1%3A8765/tracker.png"},
+      {"javascript:x.png", '/', true, "javascript%3Ax.png"},
+      {"c|/x.png", '/', true, "c%7C/x.png"},
+      {"c|", '/', true, "c%7C"},
+      {"c:\\x.png", '\\', true, "c%3A/x.png"},
+      {"cd|/x.png", '/', true, "cd|/x.png"},
+      // After a base the first segment is no longer the address's start,
+      // but a drive can still appear there.
+      {"http:x/y.png", '/', false, "http:x/y.png"},
+      {"c|/x.png", '/', false, "c%7C/x.png"},
+      {" lead.png", '/', false, " lead.png"},
+      // What the URL parser strips or drops.
+      {" lead.png", '/', true, "%20lead.png"},
+      {"  two.png", '\\', true, "%20%20two.png"},
+      {"trail.png ", '/', true, "trail.png%20"},
+      {"dir /in side/x.png  ", '/', true, "dir /in side/x.png%20%20"},
+      {"tab\there.png", '/', true, "tab%09here.png"},
+      {"line\nbreak\r.png", '/', true, "line%0Abreak%0D.png"},
+      {"\x01\x1F\x7F.png", '/', true, "%01%1F%7F.png"},
+      {"   ", '/', true, "%20%20%20"},
+      // Bytes that are not UTF-8, one escape each; good sequences around
+      // them stay.
+      {"caf\xE9.png", '/', true, "caf%E9.png"},
+      {"\xED\x95\x9C\xFF\xED\x95", '/', true, "\xED\x95\x9C%FF%ED%95"},
+      {"\xC0\xAF.png", '/', true, "%C0%AF.png"},
+      {"\xED\xA0\x80.png", '/', true, "%ED%A0%80.png"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.path << " starts " << c.starts_address);
     std::string out = "keep:";
-    AppendWebPath(&out, c.path, c.separator);
-    EXPECT_EQ(out, std::string("keep:") + c.expected) << c.path;
+    AppendWebPath(&out, c.path, c.separator, c.starts_address);
+    EXPECT_EQ(out, std::string("keep:") + c.expected);
+  }
+}
+
+TEST(WebPathTest, ReadablePathShowsBrokenBytesAsReplacementCharacters) {
+  std::string scratch;
+  const std::string good = "사진/a b.png";
+  EXPECT_EQ(ReadablePath(good, &scratch).data(), good.data()) << "no copy";
+  EXPECT_EQ(ReadablePath("caf\xE9/x\xFF.png", &scratch),
+            "caf\xEF\xBF\xBD/x\xEF\xBF\xBD.png");
+}
+
+std::string Unchanged(std::string_view name) { return std::string(name); }
+std::string Upper(std::string_view name) { return AsciiUpper(name); }
+
+TEST(ImageBaseTest, RelativeWhereOnePathLeadsThereElseTheSourceFolderUrl) {
+  const struct {
+    const char* page;
+    const char* source;
+    char separator;
+    const char* expected;
+  } cases[] = {
+      // POSIX: names compare exactly.
+      {"/home/u/Photos", "/home/u/Photos", '/', ""},
+      {"/home/u", "/home/u/Photos", '/', "Photos/"},
+      {"/home", "/home/u/Photos", '/', "u/Photos/"},
+      {"/home/u/out", "/home/u/Photos", '/', "../Photos/"},
+      {"/home/u/Photos/sub/deep", "/home/u/Photos", '/', "../../"},
+      {"/", "/home/u/Photos", '/', "home/u/Photos/"},
+      {"/tmp", "/", '/', "../"},
+      {"/home/u/photos", "/home/u/Photos", '/', "../Photos/"},
+      {"/a", "/a/ lead/100% #1/x\\y", '/', "%20lead/100%25 %231/x%5Cy/"},
+      {"/a", "/a/http:x/c|", '/', "http%3Ax/c%7C/"},
+      {"/a/b", "/a/c|", '/', "../c%7C/"},
+      {"/b", "/c|", '/', "../c%7C/"},
+      // Windows: case does not tell folders apart, drives and shares do.
+      {"C:\\Photos", "C:\\Photos", '\\', ""},
+      {"c:\\photos", "C:\\Photos", '\\', ""},
+      {"C:\\", "C:\\Photos", '\\', "Photos/"},
+      {"C:\\Users\\u", "C:\\Photos\\2024", '\\', "../../Photos/2024/"},
+      {"C:\\Photos\\sub", "C:\\Photos", '\\', "../"},
+      {"D:\\out", "C:\\Photos\\사진 #1", '\\', "file:///C:/Photos/사진 %231/"},
+      {"D:\\out", "C:\\", '\\', "file:///C:/"},
+      {"C:\\out", "\\\\server\\share\\pics", '\\', "file://server/share/pics/"},
+      {"\\\\server\\share", "\\\\server\\share\\pics", '\\', "pics/"},
+      {"\\\\SERVER\\Share\\out", "\\\\server\\share\\pics", '\\', "../pics/"},
+      {"\\\\server\\other", "\\\\server\\share\\pics", '\\',
+       "file://server/share/pics/"},
+      {"\\\\server\\share\\pics", "C:\\Photos", '\\', "file:///C:/Photos/"},
+      // A folder that could not be resolved keeps today's addresses.
+      {"", "/home/u/Photos", '/', ""},
+      {"/home/u", "", '/', ""},
+      {"relative\\out", "C:\\Photos", '\\', ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << " -> " << c.source);
+    EXPECT_EQ(ImageBase(c.page, c.source, c.separator,
+                        c.separator == '\\' ? Upper : Unchanged),
+              c.expected);
   }
 }
 

@@ -248,6 +248,69 @@ TEST(WriteGalleryPageTest, TableRecordsFollowEachImagesOwnFolder) {
   }
 }
 
+TEST(WriteGalleryPageTest, PageOutsideTheSourceFolderLeadsEveryAddressThere) {
+  // [page folder, source folder, separator, expected base]
+  const struct {
+    const char* page_folder;
+    const char* source_folder;
+    char separator;
+    const char* base;
+  } cases[] = {
+      {"/home/u/Photos", "/home/u/Photos", '/', ""},
+      {"/home/u/out", "/home/u/Photos", '/', "../Photos/"},
+      {"D:\\out", "C:\\Photos", '\\', "file:///C:/Photos/"},
+  };
+  for (const auto& c : cases) {
+    for (int64_t per_page : {10, 0}) {
+      SCOPED_TRACE(testing::Message() << c.base << " at " << per_page);
+      PageFixture f;
+      f.platform.separator = c.separator;
+      f.engine.options.perPage = per_page;
+      f.engine.options.sourceDir = "src";
+      f.platform.canonical["index.html"] = c.page_folder;
+      f.platform.canonical["src"] = c.source_folder;
+      const std::string sep(1, c.separator);
+      const std::string page = f.Write({"a.png", "d" + sep + "it's.png"});
+      ASSERT_TRUE(f.written);
+      const std::string base = c.base;
+      if (per_page > 0) {
+        EXPECT_NE(page.find("manifest.push({s:'" + base + "a.png',a:'a',"),
+                  std::string::npos);
+        EXPECT_NE(page.find("manifest.push({s:'" + base + "d/it\\'s.png',"),
+                  std::string::npos);
+      } else {
+        EXPECT_NE(page.find("<img class='thumb' src='" + base + "a.png'"),
+                  std::string::npos);
+        EXPECT_NE(page.find("src='" + base + "d/it&#39;s.png'"),
+                  std::string::npos);
+      }
+      // The copy script finds the source folder through the same base;
+      // a page in the source folder carries no base at all.
+      EXPECT_EQ(LineStartingWith(page, "var imageBase="),
+                base.empty() ? "" : "var imageBase='" + base + "';");
+      // Folder values in the table stay relative to the source folder.
+      EXPECT_NE(page.find(per_page > 0 ? ",r:'d'," : "data-relpath='d'"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST(WriteGalleryPageTest, NamesThatAreNotUtf8AreShownWithReplacementChars) {
+  PageFixture f;
+  f.engine.options.sourceDir = "/p/caf\xE9/";
+  const std::string page = f.Write({"\xE9t\xE9/caf\xE9.png"});
+  ASSERT_TRUE(f.written);
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  EXPECT_EQ(
+      LineStartingWith(page, "manifest.push("),
+      "manifest.push({s:'%E9t%E9/caf%E9.png',a:'caf" + r + "',i:0,p:1});");
+  EXPECT_EQ(LineStartingWith(page, "tableManifest.push("),
+            "tableManifest.push({i:0,n:'caf" + r + ".png',r:'" + r + "t" + r +
+                "',t:'/p/caf" + r + "/" + r + "t" + r + "',d:'" + r + "t" + r +
+                "/',p:1});");
+  EXPECT_NE(page.find("Folder: caf" + r + "</span>"), std::string::npos);
+}
+
 TEST(WriteGalleryPageTest, LanguageCodeGoesIntoTheHtmlElement) {
   PageFixture f;
   LoadCatalogue(&f.engine.catalogue, "ko", CatalogueReload::kAlways);

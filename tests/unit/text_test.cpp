@@ -107,3 +107,30 @@ TEST(TerminalSafeText, ReplacesWhatATerminalWouldObey) {
     EXPECT_EQ(TerminalSafeText(c.text), c.shown) << c.text;
   }
 }
+
+TEST(Utf8, ValidityAndReadableFormOfFileSystemBytes) {
+  const struct {
+    const char* bytes;
+    bool valid;
+    const char* readable;
+  } cases[] = {
+      {"plain ascii name.png", true, "plain ascii name.png"},
+      {"\xED\x95\x9C\xEA\xB8\x80 \xF0\x9F\x98\x80", true,
+       "\xED\x95\x9C\xEA\xB8\x80 \xF0\x9F\x98\x80"},
+      {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},  // a real U+FFFD is fine
+      {"caf\xE9.png", false, "caf\xEF\xBF\xBD.png"},
+      {"long ascii run then \xFF", false, "long ascii run then \xEF\xBF\xBD"},
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD"},      // a surrogate
+      {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD"},  // past U+10FFFF
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},          // cut at the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(IsValidUtf8(c.bytes), c.valid);
+    std::string readable;
+    AppendValidUtf8(&readable, c.bytes);
+    EXPECT_EQ(readable, c.readable);
+  }
+  EXPECT_EQ(Utf8SequenceLength("a\xED\x95\x9C", 1), 3u);
+  EXPECT_EQ(Utf8SequenceLength("a\x95\x9C", 1), 0u);
+}

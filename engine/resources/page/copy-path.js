@@ -11,15 +11,24 @@ function showToast(msg){
   if(toastTimer)clearTimeout(toastTimer);
   toastTimer=setTimeout(function(){toastEl.classList.remove('show-toast');toastTimer=0;},1000);
 }
-function resolveFullPath(relPath){
-  var base=window.location.pathname;
-  base=base.substring(0,Math.max(base.lastIndexOf('/'),base.lastIndexOf('\\'))+1);
+// The source folder is the page's own folder unless the page was written
+// elsewhere; imageBase then leads from the page to it. A page made on
+// Windows copies Windows paths: a drive path, or a share with its server.
+function fullPathFrom(pageHref,relPath){
+  var folder;
+  try{folder=new URL((typeof imageBase==='string'&&imageBase)||'.',pageHref);}catch(err){return '';}
+  var base=folder.pathname;
   try{base=decodeURIComponent(base);}catch(err){}
-  if(/^\/[A-Za-z]:/.test(base))base=base.substring(1);
   var rel=String(relPath||'');
-  if(folderSeparator==='\\')rel=rel.split('/').join('\\');
+  if(/^\/[A-Za-z]:/.test(base))base=base.substring(1);
+  else if(folderSeparator==='\\'&&folder.host)base='//'+folder.host+base;
+  if(folderSeparator==='\\'){
+    base=base.split('/').join('\\');
+    rel=rel.split('/').join('\\');
+  }
   return base+rel;
 }
+function resolveFullPath(relPath){return fullPathFrom(window.location.href,relPath);}
 function copyBySelection(v){
   var area=document.createElement('textarea');
   area.value=v;

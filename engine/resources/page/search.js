@@ -26,19 +26,27 @@ document.addEventListener('DOMContentLoaded',function(){
   // onto the whole list.
   var maxListHeight=8000000;
   function isShown(){return popup.classList.contains('active');}
-  function showPopup(){
-    popup.classList.add('active');
+  function restoreList(){
     lowerCaseNames();
     scroller.scrollTop=keptScroll;
     drawRows();
   }
+  function showPopup(){
+    popup.classList.add('active');
+    restoreList();
+  }
+  // A hidden popup loses its scroll position, and the viewer hides it
+  // without asking, so the position is kept whenever it may be lost.
+  function keepScroll(){if(isShown())keptScroll=scroller.scrollTop;}
   function closePopup(returnFocus){
-    keptScroll=scroller.scrollTop;
+    keepScroll();
     var hadFocus=popup.contains(document.activeElement);
     popup.classList.remove('active');
     if(returnFocus&&hadFocus)button.focus();
   }
-  if(window.jQuery)jQuery(document).on('mfpClose',function(){if(window.vtnSearch.reopen){showPopup();window.vtnSearch.reopen=false;setTimeout(function(){field.focus({preventScroll:true});},0);}});
+  // The lightbox raises its close event while it still hides the popup, so
+  // the list is laid out again only once the popup can be shown.
+  if(window.jQuery)jQuery(document).on('mfpClose',function(){if(window.vtnSearch.reopen){popup.classList.add('active');window.vtnSearch.reopen=false;setTimeout(function(){restoreList();field.focus({preventScroll:true});},0);}});
   button.addEventListener('click',function(){showPopup();field.focus({preventScroll:true});});
   closer.addEventListener('click',function(){closePopup(true);});
   popup.addEventListener('click',function(e){if(e.target===popup)closePopup(true);});
@@ -174,6 +182,7 @@ document.addEventListener('DOMContentLoaded',function(){
   function openResult(li){
     var index=parseInt(li.getAttribute('data-index'),10);
     window.vtnSearch.reopen=true;
+    keepScroll();
     if(typeof openBySearchResults==='function')openBySearchResults(matchedRecords(),index);else openByIndex(index);
     closePopup(false);
   }

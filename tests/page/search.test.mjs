@@ -96,6 +96,29 @@ for (const [mode, args] of [
       });
     });
 
+    test('results open with Enter, and Escape hands the focus back to the search button', async () => {
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
+        await page.click('.search-btn');
+        await page.fill('#search-input', 'ab');
+        const listed = await results(page);
+        assert.deepEqual(
+          await page.$$eval('#search-results li', (lis) => lis.map((li) => [li.getAttribute('role'), li.getAttribute('aria-posinset'), li.getAttribute('aria-setsize')])),
+          listed.map((_, k) => ['option', String(k + 1), String(listed.length)]),
+        );
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('Enter');
+        const viewer = await waitForViewerImage(page);
+        assert.deepEqual([viewer.counter, viewer.caption], [`2 / ${listed.length}`, listed[1]]);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => document.getElementById('search-popup').classList.contains('active'));
+        await page.waitForFunction(() => document.activeElement.id === 'search-input');
+        await page.keyboard.press('Escape');
+        assert.equal(await popupShown(page), false);
+        assert.equal(await page.evaluate(() => document.activeElement.className), 'search-btn');
+      });
+    });
+
     test('Escape closes a shown popup and does nothing while it is hidden', async () => {
       await withGallery(getBrowser(), gallery, async ({ page }) => {
         const state = () =>

@@ -96,6 +96,12 @@ describe('search over 100,000 names', () => {
       const rows = await drawnRows(page);
       assert.deepEqual(rows[0], [1, names[0]]);
       assert.ok(rows.length < 100, `only the rows near the view are drawn, got ${rows.length}`);
+      const filled = await page.evaluate(() => {
+        const view = document.querySelector('.search-container').getBoundingClientRect();
+        const last = document.querySelector('#search-results li:last-child').getBoundingClientRect();
+        return last.bottom >= view.bottom;
+      });
+      assert.ok(filled, 'the drawn rows reach the bottom of the popup');
       assert.equal(await page.getAttribute('#search-results li', 'aria-setsize'), String(count));
       // The scroll range stands for every match, so the wheel reaches the end.
       await wheelToEnd(page);

@@ -113,8 +113,10 @@ document.addEventListener('DOMContentLoaded',function(){
     drawPending=0;
     if(!hitCount||!isShown())return;
     if(!rowHeight)rowHeight=measureRow();
+    // The list's height first: the popup grows with it, and the rows to
+    // draw depend on the popup's height.
+    list.style.height=Math.min(hitCount*rowHeight,maxListHeight)+'px';
     var g=geometry();
-    list.style.height=g.height+'px';
     var first=Math.max(0,Math.floor(g.virtual/rowHeight)-rowMargin);
     var last=Math.min(hitCount-1,Math.floor((g.virtual+g.view)/rowHeight)+rowMargin);
     var li=list.firstElementChild;

@@ -9,6 +9,8 @@ document.addEventListener('DOMContentLoaded',function(){
   var scroller=list.closest('.search-container')||popup;
   var searchQuery='';
   var lowerNames=null;
+  var lowered=0;
+  var loweringTimer=0;
   // Manifest positions of the matches: a query that matches a million names
   // costs one typed array, and list items exist only for the rows in view.
   var hits=null;
@@ -27,7 +29,7 @@ document.addEventListener('DOMContentLoaded',function(){
   var maxListHeight=8000000;
   function isShown(){return popup.classList.contains('active');}
   function restoreList(){
-    lowerCaseNames();
+    prepareNames();
     scroller.scrollTop=keptScroll;
     drawRows();
   }
@@ -50,13 +52,23 @@ document.addEventListener('DOMContentLoaded',function(){
   button.addEventListener('click',function(){showPopup();field.focus({preventScroll:true});});
   closer.addEventListener('click',function(){closePopup(true);});
   popup.addEventListener('click',function(e){if(e.target===popup)closePopup(true);});
+  function lowerUpTo(end){
+    if(!lowerNames){lowerNames=new Array(manifest.length);hits=new Int32Array(manifest.length);}
+    for(;lowered<end;lowered++)lowerNames[lowered]=String(manifest[lowered].a).toLowerCase();
+  }
   function lowerCaseNames(){
-    if(!lowerNames){
-      lowerNames=new Array(manifest.length);
-      for(var k=0;k<manifest.length;k++)lowerNames[k]=String(manifest[k].a).toLowerCase();
-      hits=new Int32Array(manifest.length);
-    }
+    lowerUpTo(manifest.length);
     return lowerNames;
+  }
+  // Opening the popup lower-cases the names in slices between frames: at a
+  // million names that is a tenth of a second the opening does not wait
+  // for, and a key typed before the end finishes the rest itself.
+  function prepareNames(){
+    if(loweringTimer||lowered===manifest.length)return;
+    loweringTimer=setTimeout(function slice(){
+      lowerUpTo(Math.min(manifest.length,lowered+20000));
+      loweringTimer=lowered<manifest.length?setTimeout(slice,0):0;
+    },0);
   }
   // A query that contains the previous one can only narrow its matches, so
   // typing on scans the last matches rather than every name.

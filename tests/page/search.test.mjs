@@ -163,3 +163,26 @@ for (const [mode, args] of [
     });
   });
 }
+
+test('result rows keep one height whatever the name, and a cut-off name keeps its whole text as a tooltip', async () => {
+  const long = 'trip ' + 'very long name '.repeat(12).trim();
+  const names = ['trip plain', 'trip sunset 🌅🌄', 'trip 한국어 사진', 'trip ʎɐp ɯɐɹƃ', long];
+  const gallery = buildGallery(names.map((n) => `${n}.png`), ['-p', '10']);
+  await withGallery(getBrowser(), gallery, async ({ page }) => {
+    await page.click('.search-btn');
+    await page.fill('#search-input', 'trip');
+    const rows = await page.$$eval('#search-results li', (lis) =>
+      lis.map((li) => {
+        const r = li.getBoundingClientRect();
+        return { name: li.textContent, title: li.title, top: r.top, height: r.height, cut: li.scrollWidth > li.clientWidth };
+      }));
+    assert.deepEqual(rows.map((r) => r.name).sort(), [...names].sort());
+    const height = rows[0].height;
+    rows.forEach((r, k) => {
+      assert.equal(r.height, height, `height of ${r.name}`);
+      assert.equal(r.top, rows[0].top + k * height, `place of ${r.name}`);
+      assert.equal(r.title, r.name);
+    });
+    assert.deepEqual(rows.filter((r) => r.cut).map((r) => r.name), [long]);
+  });
+});

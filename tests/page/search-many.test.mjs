@@ -118,7 +118,9 @@ describe('search over 100,000 names', () => {
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => document.getElementById('search-popup').classList.contains('active'));
       assert.equal(await page.inputValue('#search-input'), wide);
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'search-input');
+      // The focus comes back a moment after the popup, once the lightbox
+      // has put back its own.
+      await page.waitForFunction(() => document.activeElement.id === 'search-input', null, { timeout: 5000 });
       // Back where the reader left it, with the same rows drawn.
       await page.waitForFunction((n) => {
         const last = document.querySelector('#search-results li:last-child');

@@ -85,7 +85,9 @@ for (const [mode, args] of [
         await page.waitForFunction(() => document.getElementById('search-popup').classList.contains('active'));
         assert.equal(await page.inputValue('#search-input'), 'ab');
         assert.deepEqual(await results(page), before);
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'search-input');
+        // The focus comes back a moment after the popup, once the lightbox
+        // has put back its own.
+        await page.waitForFunction(() => document.activeElement.id === 'search-input', null, { timeout: 5000 });
         // Closing the viewer opened from a thumbnail does not bring it back.
         await page.locator('#search-close').dispatchEvent('click');
         assert.equal(await popupShown(page), false);

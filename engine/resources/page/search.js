@@ -48,7 +48,7 @@ document.addEventListener('DOMContentLoaded',function(){
   }
   // The lightbox raises its close event while it still hides the popup, so
   // the list is laid out again only once the popup can be shown.
-  if(window.jQuery)jQuery(document).on('mfpClose',function(){if(window.vtnSearch.reopen){popup.classList.add('active');window.vtnSearch.reopen=false;setTimeout(function(){restoreList();field.focus({preventScroll:true});},0);}});
+  if(window.jQuery)jQuery(document).on('mfpClose',function(){if(window.vtnSearch.reopen){popup.classList.add('active');window.vtnSearch.reopen=false;setTimeout(function(){field.focus({preventScroll:true});restoreList();},0);}});
   button.addEventListener('click',function(){showPopup();field.focus({preventScroll:true});});
   closer.addEventListener('click',function(){closePopup(true);});
   popup.addEventListener('click',function(e){if(e.target===popup)closePopup(true);});

@@ -1,11 +1,12 @@
-// Times the gallery page in headless Chromium at 1k, 10k and 100k images
-// (10 per page) against a bare page that holds only the same two
-// manifests, line for line: the cost of parsing the data is the floor no
-// page can go below.
+// Times the gallery page in headless Chromium at 1k to 1M images (10 per
+// page) against a bare page that holds only the same two manifests, line
+// for line: the cost of parsing the data is the floor no page can go
+// below. Also times a page switch, a thumbnail click to the viewer's image,
+// search keystrokes to the next frame, and reads the renderer's memory.
 //
 //   VISTRANE_ENGINE=build/linux/engine/vistrane node bench/page/run.mjs
 //
-// Options: --sizes 1000,10000,100000  --runs 9
+// Options: --sizes 1000,10000,100000,1000000  --runs 9
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -19,7 +20,7 @@ function option(name, fallback) {
   const at = process.argv.indexOf(name);
   return at > 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
 }
-const sizes = option('--sizes', '1000,10000,100000').split(',').map(Number);
+const sizes = option('--sizes', '1000,10000,100000,1000000').split(',').map(Number);
 const runs = Number(option('--runs', '9'));
 const engine = path.resolve(option('--engine', process.env.VISTRANE_ENGINE || ''));
 if (!fs.existsSync(engine) || !fs.statSync(engine).isFile()) {
@@ -33,9 +34,17 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 const ms = (value) => `${value.toFixed(1)} ms`;
+const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 
-// Image k is p<k>.png in folder d<k / 1000>: the query "p000" then matches
-// exactly the first 1,000 names and "p" matches every name.
+// The query matching 1 % of `count` names (count a power of ten, at least
+// 100): p000000 to p999999 share their leading digits in blocks.
+function onePercentQuery(count) {
+  const digits = Math.round(Math.log10(count / 100));
+  return 'p' + '0'.repeat(6 - digits);
+}
+
+// Image k is p<k, six digits>.png in folder d<k / 1000>: "p" matches every
+// name, and "p" followed by zeros matches an exact share of them.
 const imageName = (k) => `d${String(Math.floor(k / 1000)).padStart(3, '0')}/p${String(k).padStart(6, '0')}.png`;
 
 function ensureTree(count) {
@@ -108,6 +117,63 @@ async function newPage(browser) {
   return { context, page };
 }
 
+// The renderer processes of this benchmark's browser (descendants of this
+// process with --type=renderer), with their resident and peak resident
+// memory in bytes. Other browsers on the machine are not descendants.
+function rendererMemory() {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const found = [];
+  const walk = (pid) => {
+    for (const child of children.get(pid) || []) {
+      try {
+        const cmdline = fs.readFileSync(`/proc/${child}/cmdline`, 'utf8');
+        if (cmdline.includes('--type=renderer')) {
+          const status = fs.readFileSync(`/proc/${child}/status`, 'utf8');
+          const kib = (key) => Number((status.match(new RegExp(`${key}:\\s+(\\d+)`)) || [0, 0])[1]) * 1024;
+          found.push({ pid: child, rss: kib('VmRSS'), peak: kib('VmHWM') });
+        }
+      } catch {
+        // the process ended meanwhile
+      }
+      walk(child);
+    }
+  };
+  walk(process.pid);
+  return found;
+}
+
+// The page's renderer is the largest one while the page is open (the
+// others are spare or service processes).
+const pageRenderer = () => rendererMemory().sort((a, b) => b.rss - a.rss)[0] || { rss: 0, peak: 0 };
+
+async function jsHeapAfterGc(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('HeapProfiler.collectGarbage');
+  const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+  await cdp.detach();
+  return usedSize;
+}
+
+async function memoryAfterLoad(browser, url) {
+  const { context, page } = await newPage(browser);
+  await page.goto(url, { waitUntil: 'load' });
+  const heap = await jsHeapAfterGc(page);
+  const renderer = pageRenderer();
+  await context.close();
+  return { heap, peak: renderer.peak };
+}
+
 async function loadTimes(browser, url, gallery) {
   const { context, page } = await newPage(browser);
   if (gallery) await page.addInitScript(watchFirstFill);
@@ -148,7 +214,7 @@ async function interactionTimes(browser, pages, count) {
   firstPage.forEach((rel, k) => fs.writeFileSync(path.join(root, ...rel.split('/')), samplePng(k, 640, 480)));
   await page.reload({ waitUntil: 'load' });
   out.click = [];
-  for (let k = 0; k < runs; k++) {
+  for (let k = 0; k < runs + 1; k++) {
     out.click.push(await page.evaluate(async (slot) => {
       const img = document.querySelector(`.thumb-slot[data-slot="${slot}"]`);
       const t0 = performance.now();
@@ -168,7 +234,22 @@ async function interactionTimes(browser, pages, count) {
     await page.waitForFunction(() => !navBusy && !$.magnificPopup.instance.isOpen);
   }
 
+  const opened = [];
+  for (let k = 0; k < runs; k++) {
+    opened.push(await page.evaluate(async () => {
+      const t0 = performance.now();
+      document.querySelector('.search-btn').click();
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+      const elapsed = performance.now() - t0;
+      document.getElementById('search-close').click();
+      return elapsed;
+    }));
+  }
+  out.popupFirst = opened[0];
+  out.popup = opened.slice(1);
   await page.click('.search-btn');
+  // One query typed after `prefix`: from the key to the list's change, and
+  // to the frame after it. The count of matches is read from the list.
   const search = async (query, expected, prefix) => {
     const times = [];
     for (let k = 0; k < runs; k++) {
@@ -182,23 +263,50 @@ async function interactionTimes(browser, pages, count) {
             observer.disconnect();
             const rendered = performance.now() - t0;
             requestAnimationFrame(() =>
-              setTimeout(() => resolve({ rendered, painted: performance.now() - t0, items: list.children.length })));
+              setTimeout(() => {
+                const first = list.querySelector('li[data-index]');
+                resolve({
+                  rendered,
+                  painted: performance.now() - t0,
+                  matches: first ? Number(first.getAttribute('aria-setsize')) : 0,
+                  drawn: list.children.length,
+                });
+              }));
           }).observe(list, { childList: true });
         });
       });
       await page.keyboard.insertText(query.slice(prefix.length));
       const result = await page.evaluate(() => window.__vtnSearch);
-      if (result.items !== expected) throw new Error(`query ${query} listed ${result.items}, expected ${expected}`);
+      if (result.matches !== expected) throw new Error(`query ${query} found ${result.matches}, expected ${expected}`);
       times.push(result);
     }
     await page.fill('#search-input', '');
     return times;
   };
-  if (count >= 100000) {
-    out.search1kTyped = await search('p000', 1000, '');
-    out.search1kLastKey = await search('p000', 1000, 'p00');
-    out.searchAll = await search('p', count, '');
-  }
+  const share = onePercentQuery(count);
+  out.searches = [
+    [`"p" typed (all ${count})`, await search('p', count, '')],
+    [`"${share}" typed (${count / 100})`, await search(share, count / 100, '')],
+    [`"${share.slice(0, -1)}"+"0" (${count / 100})`, await search(share, count / 100, share.slice(0, -1))],
+  ];
+
+  // The viewer from the last of all matches, then the memory after it all.
+  await page.fill('#search-input', 'p');
+  out.searchOpen = await page.evaluate(async () => {
+    const container = document.querySelector('.search-container');
+    container.scrollTop = container.scrollHeight;
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const last = document.querySelector('#search-results li:last-child');
+    const t0 = performance.now();
+    last.click();
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    const elapsed = performance.now() - t0;
+    const counter = document.querySelector('.mfp-counter')?.textContent;
+    $.magnificPopup.close();
+    return { elapsed, counter };
+  });
+  out.heapAfterUse = await jsHeapAfterGc(page);
+  out.peakAfterUse = pageRenderer().peak;
   await context.close();
   return out;
 }
@@ -216,9 +324,12 @@ try {
     const pages = writePages(root);
     const gallery = [];
     const floor = [];
+    // Paired runs, each pair in the other order than the one before, so
+    // that a drift in the machine's load weighs on both pages alike.
     for (let k = 0; k < runs; k++) {
+      if (k % 2) floor.push(await loadTimes(browser, pages.floorUrl, false));
       gallery.push(await loadTimes(browser, pages.galleryUrl, true));
-      floor.push(await loadTimes(browser, pages.floorUrl, false));
+      if (!(k % 2)) floor.push(await loadTimes(browser, pages.floorUrl, false));
     }
     const filled = median(gallery.map((g) => g.filled));
     const ready = median(gallery.map((g) => g.ready));
@@ -238,17 +349,16 @@ try {
     const times = await interactionTimes(browser, pages, count);
     line(`  showPage (script)                ${ms(median(times.showPage.script))}  max ${ms(Math.max(...times.showPage.script))}`);
     line(`  showPage + style and layout      ${ms(median(times.showPage.withLayout))}  max ${ms(Math.max(...times.showPage.withLayout))}`);
-    line(`  thumbnail click -> image shown   ${ms(median(times.click))}`);
-    if (times.search1kTyped) {
-      for (const [label, key] of [
-        ['search "p000" (1,000 hits) typed', 'search1kTyped'],
-        ['search "p00" + "0" (1,000 hits)', 'search1kLastKey'],
-        [`search "p" (${count} hits)`, 'searchAll'],
-      ]) {
-        const t = times[key];
-        line(`  ${label.padEnd(33)}${ms(median(t.map((x) => x.rendered)))} rendered, ${ms(median(t.map((x) => x.painted)))} to the next frame`);
-      }
+    line(`  thumbnail click -> image shown   ${ms(median(times.click.slice(1)))}  first click ${ms(times.click[0])}`);
+    line(`  search button -> popup drawn     ${ms(median(times.popup))}  first opening ${ms(times.popupFirst)}`);
+    for (const [label, t] of times.searches) {
+      line(`  search ${label.padEnd(26)}${ms(median(t.map((x) => x.rendered)))} to the list, ${ms(median(t.map((x) => x.painted)))} to the next frame, ${t[0].drawn} rows drawn`);
     }
+    line(`  last of all matches -> viewer    ${ms(times.searchOpen.elapsed)} to the next frame, counter ${times.searchOpen.counter}`);
+    const galleryMemory = await memoryAfterLoad(browser, pages.galleryUrl);
+    const floorMemory = await memoryAfterLoad(browser, pages.floorUrl);
+    line(`  JS heap after load (after GC)    ${mib(galleryMemory.heap)} / floor ${mib(floorMemory.heap)} = ${(galleryMemory.heap / floorMemory.heap).toFixed(2)}x; after search and viewer ${mib(times.heapAfterUse)}`);
+    line(`  renderer peak RSS after load     ${mib(galleryMemory.peak)} / floor ${mib(floorMemory.peak)} = ${(galleryMemory.peak / floorMemory.peak).toFixed(2)}x; after search and viewer ${mib(times.peakAfterUse)}`);
   }
 } finally {
   await browser.close();

@@ -120,6 +120,16 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "right:20px;color:#fff;background:none;border:none;cursor:pointer;"
           "font-size:32px}.app-version{margin-top:12px;text-align:right;"
           "font-size:11px;color:#aaa}.mfp-wrap{touch-action:pan-y pinch-zoom}");
+  // The result list draws only the rows in view, so every row has one
+  // height (a set line height, whatever fonts a name falls back to) and
+  // stands at a computed offset inside the list.
+  PutLine(out,
+          ".search-results{position:relative}.search-results li[data-index]"
+          "{position:absolute;left:0;right:0;line-height:1.25;"
+          "white-space:nowrap;overflow:hidden;text-overflow:ellipsis}"
+          ".search-results li:focus"
+          "{background:#e8f0fe;outline:2px solid #4a90d9;"
+          "outline-offset:-2px}");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@ void WriteSearchBlock(const EngineState& /*engine*/, PageStream& out) {
   PutLine(out,
           "<button class='search-btn' title='Search' "
           "aria-label='Search'>&#128269;</button>");
-  PutLine(out, "<div class='search-popup' id='search-popup'>");
+  PutLine(out,
+          "<div class='search-popup' id='search-popup' role='dialog' "
+          "aria-modal='true' aria-label='Search'>");
   PutLine(out,
           "<button class='search-close' id='search-close' "
           "aria-label='Close'>&times;</button>");
@@ -19,7 +21,9 @@ void WriteSearchBlock(const EngineState& /*engine*/, PageStream& out) {
           "<input type='text' class='search-input' id='search-input' "
           "aria-label='Search files'>");
   PutLine(out, "</div>");
-  PutLine(out, "<ul class='search-results' id='search-results'></ul>");
+  PutLine(out,
+          "<ul class='search-results' id='search-results' role='listbox' "
+          "aria-label='Search results'></ul>");
   PutLine(out, "</div>");
   PutLine(out, "</div>");
   PutLine(out, "<script>");

@@ -85,7 +85,9 @@ for (const [mode, args] of [
         await page.waitForFunction(() => document.getElementById('search-popup').classList.contains('active'));
         assert.equal(await page.inputValue('#search-input'), 'ab');
         assert.deepEqual(await results(page), before);
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'search-input');
+        // The focus comes back a moment after the popup, once the lightbox
+        // has put back its own.
+        await page.waitForFunction(() => document.activeElement.id === 'search-input', null, { timeout: 5000 });
         // Closing the viewer opened from a thumbnail does not bring it back.
         await page.locator('#search-close').dispatchEvent('click');
         assert.equal(await popupShown(page), false);
@@ -93,6 +95,29 @@ for (const [mode, args] of [
         await waitForViewerImage(page);
         await closeViewer(page);
         assert.equal(await popupShown(page), false);
+      });
+    });
+
+    test('results open with Enter, and Escape hands the focus back to the search button', async () => {
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
+        await page.click('.search-btn');
+        await page.fill('#search-input', 'ab');
+        const listed = await results(page);
+        assert.deepEqual(
+          await page.$$eval('#search-results li', (lis) => lis.map((li) => [li.getAttribute('role'), li.getAttribute('aria-posinset'), li.getAttribute('aria-setsize')])),
+          listed.map((_, k) => ['option', String(k + 1), String(listed.length)]),
+        );
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('Enter');
+        const viewer = await waitForViewerImage(page);
+        assert.deepEqual([viewer.counter, viewer.caption], [`2 / ${listed.length}`, listed[1]]);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => document.getElementById('search-popup').classList.contains('active'));
+        await page.waitForFunction(() => document.activeElement.id === 'search-input');
+        await page.keyboard.press('Escape');
+        assert.equal(await popupShown(page), false);
+        assert.equal(await page.evaluate(() => document.activeElement.className), 'search-btn');
       });
     });
 
@@ -140,3 +165,26 @@ for (const [mode, args] of [
     });
   });
 }
+
+test('result rows keep one height whatever the name, and a cut-off name keeps its whole text as a tooltip', async () => {
+  const long = 'trip ' + 'very long name '.repeat(12).trim();
+  const names = ['trip plain', 'trip sunset 🌅🌄', 'trip 한국어 사진', 'trip ʎɐp ɯɐɹƃ', long];
+  const gallery = buildGallery(names.map((n) => `${n}.png`), ['-p', '10']);
+  await withGallery(getBrowser(), gallery, async ({ page }) => {
+    await page.click('.search-btn');
+    await page.fill('#search-input', 'trip');
+    const rows = await page.$$eval('#search-results li', (lis) =>
+      lis.map((li) => {
+        const r = li.getBoundingClientRect();
+        return { name: li.textContent, title: li.title, top: r.top, height: r.height, cut: li.scrollWidth > li.clientWidth };
+      }));
+    assert.deepEqual(rows.map((r) => r.name).sort(), [...names].sort());
+    const height = rows[0].height;
+    rows.forEach((r, k) => {
+      assert.equal(r.height, height, `height of ${r.name}`);
+      assert.equal(r.top, rows[0].top + k * height, `place of ${r.name}`);
+      assert.equal(r.title, r.name);
+    });
+    assert.deepEqual(rows.filter((r) => r.cut).map((r) => r.name), [long]);
+  });
+});

@@ -7,7 +7,5 @@ function nextImage(){
 }
 function openByIndex(i){
   if(!(i>=0&&i<manifest.length))return;
-  var items=new Array(manifest.length);
-  for(var k=0;k<manifest.length;k++)items[k]=new ViewerItem(manifest[k].s,manifest[k].a);
-  openGallery(items,i);
+  openGallery(allViewerItems(),i);
 }

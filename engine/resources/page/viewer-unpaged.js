@@ -7,9 +7,7 @@ function nextImage(){
 }
 function openByIndex(i){
   if(!(i>=0&&i<thumbs.length))return;
-  var items=new Array(thumbs.length);
-  for(var k=0;k<thumbs.length;k++)items[k]=new ViewerItem(thumbs[k].src,thumbs[k].getAttribute('alt')||'');
-  openGallery(items,i);
+  openGallery(allViewerItems(),i);
 }
 (function(){
   var gallery=document.querySelector('.gallery');

@@ -52,8 +52,7 @@ function ViewerItem(src,title){this.src=src;this.title=title;}
 function openGallery(items,startAt){
   if(navBusy||!items||!items.length)return;
   navBusy=true;
-  $.magnificPopup.open({
-    items:items,
+  openLightbox(items,{
     type:'image',
     gallery:{enabled:true,arrows:true,navigateByImgClick:true,tPrev:'Prev',tNext:'Next',tCounter:'%curr% / %total%'},
     closeOnContentClick:false,
@@ -88,13 +87,41 @@ function openGallery(items,startAt){
     }
   },startAt);
 }
+// One item per image, made on the first open and kept, so that a click
+// costs the same at a million images as at ten.
+var viewerItems=null;
+function allViewerItems(){
+  if(!viewerItems){
+    viewerItems=new Array(manifest.length);
+    for(var k=0;k<manifest.length;k++)viewerItems[k]=new ViewerItem(manifest[k].s,manifest[k].a);
+  }
+  return viewerItems;
+}
+// The lightbox deep-copies its options twice per open, and jQuery copies an
+// array entry by entry: over half a second at a million images. The list
+// is handed to the instance as a property the copy does not see, and as a
+// fresh array, because the lightbox writes its parsed items back into it.
+function openLightbox(items,options,startAt){
+  var inst=$.magnificPopup.instance;
+  if(!inst||typeof inst.open!=='function'){
+    options.items=items.slice();
+    $.magnificPopup.open(options,startAt);
+    return;
+  }
+  Object.defineProperty(options,'items',{value:items.slice(),enumerable:false});
+  options.isObj=true;
+  options.index=startAt;
+  inst.open(options);
+}
 function openBySearchResults(list,startIdx){
   if(!list||!list.length)return;
+  var all=allViewerItems();
   var items=new Array(list.length);
   var startAt=-1;
   for(var k=0;k<list.length;k++){
-    items[k]=new ViewerItem(list[k].s,list[k].a);
-    if(startAt<0&&list[k].i===startIdx)startAt=k;
+    var m=list[k];
+    items[k]=manifest[m.i]===m?all[m.i]:new ViewerItem(m.s,m.a);
+    if(startAt<0&&m.i===startIdx)startAt=k;
   }
   openGallery(items,startAt<0?0:startAt);
 }

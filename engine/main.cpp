@@ -1,6 +1,6 @@
 // The engine's entry point: build the run's state, run it, exit with its code.
 #include "engine/core/engine_state.h"
-#include "engine/core/run.h"
+#include "engine/run/run.h"
 
 int main(int argc, char** argv) {
   std::unique_ptr<Platform> platform = CreateSystemPlatform(argc, argv);

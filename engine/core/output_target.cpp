@@ -53,10 +53,3 @@ bool ReportOutputFailure(EngineState& engine, std::string_view path,
   engine.platform->ErrorStreamWrite(line);
   return false;
 }
-
-bool ReportOutputFailure(EngineState& engine, std::string_view path,
-                         const OutputFile& file) {
-  return ReportOutputFailure(engine, path,
-                             engine.platform->DescribeError(file.ErrorCode()),
-                             file.ErrorCode());
-}

@@ -16,5 +16,3 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
 // return.
 bool ReportOutputFailure(EngineState& engine, std::string_view path,
                          std::string_view reason, int code);
-bool ReportOutputFailure(EngineState& engine, std::string_view path,
-                         const OutputFile& file);

@@ -7,12 +7,12 @@ namespace {
 // of the machine the page was made on: backslashes for a page written on
 // Windows, slashes for one written on POSIX. A page written outside the
 // source folder finds that folder through the same base as its images.
-void WriteCopyPath(const EngineState& engine, PageStream& out) {
-  PutLine(out, engine.Separator() == '\\' ? "var folderSeparator='\\\\';"
-                                          : "var folderSeparator='/';");
-  if (!out.imageBase.empty()) {
+void WriteCopyPath(const PageInput& input, PageStream& out) {
+  PutLine(out, input.Separator() == '\\' ? "var folderSeparator='\\\\';"
+                                         : "var folderSeparator='/';");
+  if (!input.imageBase.empty()) {
     PutText(out, "var imageBase='");
-    PutScriptEscaped(out, out.imageBase);
+    PutScriptEscaped(out, input.imageBase);
     PutLine(out, "';");
   }
   PutFragmentLines(out, EMBEDDED_TEXT(page_copy_path));
@@ -27,11 +27,11 @@ void WriteViewerAccess(PageStream& out) {
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_place));
 }
 
-void WritePagedScript(const EngineState& engine, PageStream& out) {
+void WritePagedScript(const PageInput& input, PageStream& out) {
   PutLine(out, "<script>");
   PutFragmentLines(out, EMBEDDED_TEXT(page_paging));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_keys));
-  WriteCopyPath(engine, out);
+  WriteCopyPath(input, out);
   // The row slots are filled by script; the label comes from the one text
   // the static rows use too.
   PutText(out, "var ownFolderLabel='");
@@ -46,11 +46,11 @@ void WritePagedScript(const EngineState& engine, PageStream& out) {
   PutLine(out, "</script>");
 }
 
-void WriteUnpagedScript(const EngineState& engine, PageStream& out) {
+void WriteUnpagedScript(const PageInput& input, PageStream& out) {
   PutText(out, "<script>");
   PutFragmentLines(out, EMBEDDED_TEXT(page_unpaged_manifest));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_keys));
-  WriteCopyPath(engine, out);
+  WriteCopyPath(input, out);
   WriteViewerAccess(out);
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_unpaged));
   PutFragmentLines(out, EMBEDDED_TEXT(page_dir_click_unpaged));
@@ -59,10 +59,10 @@ void WriteUnpagedScript(const EngineState& engine, PageStream& out) {
 
 }  // namespace
 
-void WriteBehaviourScript(const EngineState& engine, PageStream& out) {
-  if (IsPagedLayout(engine)) {
-    WritePagedScript(engine, out);
+void WriteBehaviourScript(const PageInput& input, PageStream& out) {
+  if (IsPagedLayout(input)) {
+    WritePagedScript(input, out);
   } else {
-    WriteUnpagedScript(engine, out);
+    WriteUnpagedScript(input, out);
   }
 }

@@ -5,31 +5,37 @@
 
 namespace {
 
-// The image's address from the page's folder goes into out.scratch; the
-// result is the image path as the reader sees it.
-std::string_view BuildImageAddress(PageStream& out, std::string_view image,
-                                   char separator) {
-  out.scratch.assign(out.imageBase);
-  if (AppendWebPath(&out.scratch, image, separator, out.imageBase.empty())) {
-    return image;
-  }
-  return ReadablePath(image, &out.displayScratch);
+// One image's address from the page's folder, and its path as the reader
+// sees it; kept across the images of a section so their buffers are reused.
+struct ImageAddress {
+  std::string address;
+  std::string readableCopy;  // used when the name's bytes are not UTF-8
+  std::string_view readable;
+};
+
+void BuildImageAddress(ImageAddress* into, std::string_view image_base,
+                       std::string_view image, char separator) {
+  into->address.assign(image_base);
+  into->readable =
+      AppendWebPath(&into->address, image, separator, image_base.empty())
+          ? image
+          : ReadablePath(image, &into->readableCopy);
 }
 
-void WriteStaticThumbnails(const EngineState& engine, PageStream& out,
+void WriteStaticThumbnails(const PageInput& input, PageStream& out,
                            const std::vector<ImageEntry>& images, size_t first,
                            size_t last) {
-  const char separator = engine.Separator();
+  const char separator = input.Separator();
   PutLine(out, "<div class='gallery'>");
+  ImageAddress image;
   for (size_t k = first; k <= last && k < images.size(); ++k) {
-    const std::string_view readable =
-        BuildImageAddress(out, images[k], separator);
+    BuildImageAddress(&image, input.imageBase, images[k], separator);
     PutText(out, "<img class='thumb' src='");
-    PutHtmlEscaped(out, out.scratch);
+    PutHtmlEscaped(out, image.address);
     PutText(out, "' data-index='");
     PutNumber(out, static_cast<int64_t>(k));
     PutText(out, "' alt='");
-    PutHtmlEscaped(out, ImageDisplayName(readable, separator));
+    PutHtmlEscaped(out, ImageDisplayName(image.readable, separator));
     // Focusable, so a keyboard reader can open it like a click does.
     PutLine(out,
             "' loading='lazy' decoding='async' tabindex='0' role='button'>");
@@ -37,30 +43,30 @@ void WriteStaticThumbnails(const EngineState& engine, PageStream& out,
   PutLine(out, "</div>");
 }
 
-void WriteManifest(const EngineState& engine, PageStream& out,
+void WriteManifest(const PageInput& input, PageStream& out,
                    const std::vector<ImageEntry>& images, size_t first,
                    size_t last) {
-  const char separator = engine.Separator();
-  const int64_t per_page = engine.options.perPage;
+  const char separator = input.Separator();
+  const int64_t per_page = input.options.perPage;
   PutLine(out, "<div class='gallery' id='gallery-container'>");
   PutText(out, "<script>const appTitle = '");
-  PutScriptEscaped(out, engine.options.title);
+  PutScriptEscaped(out, input.options.title);
   PutLine(out, "';");
   PutText(out, "const htmlPaginationPage = '");
-  PutScriptEscaped(out, engine.Text(Msg::HTMLPaginationPage));
+  PutScriptEscaped(out, input.Text(Msg::HTMLPaginationPage));
   PutLine(out, "';");
   PutText(out, "const htmlPaginationOf = '");
-  PutScriptEscaped(out, engine.Text(Msg::HTMLPaginationOf));
+  PutScriptEscaped(out, input.Text(Msg::HTMLPaginationOf));
   PutLine(out, "';");
   PutLine(out, "const manifest=[];");
+  ImageAddress image;
   for (size_t k = first; k <= last && k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
-    const std::string_view readable =
-        BuildImageAddress(out, images[k], separator);
+    BuildImageAddress(&image, input.imageBase, images[k], separator);
     PutText(out, "manifest.push({s:'");
-    PutScriptEscaped(out, out.scratch);
+    PutScriptEscaped(out, image.address);
     PutText(out, "',a:'");
-    PutScriptEscaped(out, ImageDisplayName(readable, separator));
+    PutScriptEscaped(out, ImageDisplayName(image.readable, separator));
     PutText(out, "',i:");
     PutNumber(out, position);
     PutText(out, ",p:");
@@ -78,26 +84,26 @@ void WriteManifest(const EngineState& engine, PageStream& out,
 
 }  // namespace
 
-void WriteGallerySection(const EngineState& engine, PageStream& out,
+void WriteGallerySection(const PageInput& input, PageStream& out,
                          const std::vector<ImageEntry>& images, size_t first,
                          size_t last) {
-  if (IsPagedLayout(engine)) {
-    WriteManifest(engine, out, images, first, last);
+  if (IsPagedLayout(input)) {
+    WriteManifest(input, out, images, first, last);
   } else {
-    WriteStaticThumbnails(engine, out, images, first, last);
+    WriteStaticThumbnails(input, out, images, first, last);
   }
 }
 
-void WritePaginationBar(const EngineState& engine, PageStream& out,
+void WritePaginationBar(const PageInput& input, PageStream& out,
                         int64_t /*page_count*/) {
   PutText(out,
           "<div class='pagination'><button "
           "onclick='showPage(window.currentPage-1)' id='btn-prev'>");
-  PutText(out, engine.Text(Msg::HTMLPaginationPrev));
+  PutText(out, input.Text(Msg::HTMLPaginationPrev));
   PutLine(out, "</button>");
   PutLine(out, "<div id='page-numbers'></div>");
   PutText(out,
           "<button onclick='showPage(window.currentPage+1)' id='btn-next'>");
-  PutText(out, engine.Text(Msg::HTMLPaginationNext));
+  PutText(out, input.Text(Msg::HTMLPaginationNext));
   PutLine(out, "</button></div>");
 }

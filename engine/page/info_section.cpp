@@ -6,56 +6,63 @@
 
 namespace {
 
-void WriteHeader(EngineState& engine, PageStream& out, const PageRoot& root,
+void WriteHeader(const PageInput& input, PageStream& out, const PageRoot& root,
                  size_t count) {
   PutText(out, "<div class='info-section'><div class='info-header'><span>");
-  PutText(out, engine.Text(Msg::HTMLCreateDate));
+  PutText(out, input.Text(Msg::HTMLCreateDate));
   PutText(out, ": ");
-  PutText(out, FormatTime("%yyyy-%mm-%dd", engine.platform->Now()));
+  PutText(out, FormatTime("%yyyy-%mm-%dd", input.platform.Now()));
   PutText(out, "</span><span>");
-  PutText(out, engine.Text(Msg::HTMLFolder));
+  PutText(out, input.Text(Msg::HTMLFolder));
   PutText(out, ": ");
   PutHtmlEscaped(out, root.folderName);
   PutText(out, "</span><span>");
-  PutText(out, engine.Text(Msg::HTMLTotalFiles));
+  PutText(out, input.Text(Msg::HTMLTotalFiles));
   PutText(out, ": ");
   PutNumber(out, static_cast<int64_t>(count));
   PutLine(out, "</span></div>");
 
   PutText(out, "<table class='file-list'><thead><tr><th>#</th><th>");
-  PutText(out, engine.Text(Msg::HTMLTableHeaderPath));
+  PutText(out, input.Text(Msg::HTMLTableHeaderPath));
   PutText(out, "</th><th>");
-  PutText(out, engine.Text(Msg::HTMLTableHeaderFilename));
+  PutText(out, input.Text(Msg::HTMLTableHeaderFilename));
   PutLine(out, "</th></tr></thead><tbody id='file-list-tbody'>");
 }
 
-// Fills out.scratch with the trimmed directory and out.fullPathScratch with
-// the full directory path.
-void BuildDirectoryValues(PageStream& out, const PageRoot& root,
+// The two folder values of a table row: the folder relative to the source
+// folder (trimmed of its separators) and its full path.
+struct DirectoryValues {
+  std::string trimmed;
+  std::string full;
+};
+
+void BuildDirectoryValues(DirectoryValues* values, const PageRoot& root,
                           std::string_view directory, char separator) {
-  out.scratch.clear();
-  AppendTrimmedDirectory(&out.scratch, directory, separator);
-  out.fullPathScratch.clear();
-  AppendFullDirectory(&out.fullPathScratch, root.path, out.scratch, separator);
+  values->trimmed.clear();
+  AppendTrimmedDirectory(&values->trimmed, directory, separator);
+  values->full.clear();
+  AppendFullDirectory(&values->full, root.path, values->trimmed, separator);
 }
 
-void WriteRows(const EngineState& engine, PageStream& out, const PageRoot& root,
+void WriteRows(const PageInput& input, PageStream& out, const PageRoot& root,
                const std::vector<ImageEntry>& images, size_t first,
                size_t last) {
-  const char separator = engine.Separator();
+  const char separator = input.Separator();
+  DirectoryValues values;
+  std::string readable_copy;
   for (size_t k = first; k <= last && k < images.size(); ++k) {
-    const std::string_view image = ReadablePath(images[k], &out.displayScratch);
+    const std::string_view image = ReadablePath(images[k], &readable_copy);
     // The file name is what follows the directory part.
     const std::string_view directory = ImageDirectoryPart(image, separator);
-    BuildDirectoryValues(out, root, directory, separator);
+    BuildDirectoryValues(&values, root, directory, separator);
     PutText(out, "<tr><td>");
     PutNumber(out, static_cast<int64_t>(k) + 1);
     PutText(out,
             "</td><td><button type='button' class='dir-path' "
             "data-relpath='");
-    PutHtmlEscaped(out, out.scratch);
+    PutHtmlEscaped(out, values.trimmed);
     PutText(out, "' title='");
-    PutHtmlEscaped(out, out.fullPathScratch);
+    PutHtmlEscaped(out, values.full);
     PutText(out, "'>");
     if (directory.empty()) {
       PutText(out, kOwnFolderLabel);
@@ -84,38 +91,40 @@ struct EscapedFolderValues {
 };
 
 const EscapedFolderValues& FolderValuesFor(EscapedFolderValues* cache,
-                                           PageStream& out,
+                                           DirectoryValues* values,
                                            const PageRoot& root,
                                            std::string_view directory,
                                            char separator) {
   if (cache->valid && cache->directory == directory) return *cache;
-  BuildDirectoryValues(out, root, directory, separator);
+  BuildDirectoryValues(values, root, directory, separator);
   cache->directory.assign(directory);
   cache->trimmed.clear();
-  AppendScriptEscaped(&cache->trimmed, out.scratch);
+  AppendScriptEscaped(&cache->trimmed, values->trimmed);
   cache->full.clear();
-  AppendScriptEscaped(&cache->full, out.fullPathScratch);
+  AppendScriptEscaped(&cache->full, values->full);
   cache->part.clear();
   AppendScriptEscaped(&cache->part, directory);
   cache->valid = true;
   return *cache;
 }
 
-void WriteTableManifest(const EngineState& engine, PageStream& out,
+void WriteTableManifest(const PageInput& input, PageStream& out,
                         const PageRoot& root,
                         const std::vector<ImageEntry>& images, size_t first,
                         size_t last) {
-  const char separator = engine.Separator();
-  const int64_t per_page = engine.options.perPage;
+  const char separator = input.Separator();
+  const int64_t per_page = input.options.perPage;
   PutLine(out, "</tbody></table></div>");
   PutLine(out, "<script>const tableManifest=[];");
   EscapedFolderValues cache;
+  DirectoryValues values;
+  std::string readable_copy;
   for (size_t k = first; k <= last && k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
-    const std::string_view image = ReadablePath(images[k], &out.displayScratch);
+    const std::string_view image = ReadablePath(images[k], &readable_copy);
     const std::string_view directory = ImageDirectoryPart(image, separator);
     const EscapedFolderValues& folder =
-        FolderValuesFor(&cache, out, root, directory, separator);
+        FolderValuesFor(&cache, &values, root, directory, separator);
     PutText(out, "tableManifest.push({i:");
     PutNumber(out, position);
     PutText(out, ",n:'");
@@ -136,19 +145,19 @@ void WriteTableManifest(const EngineState& engine, PageStream& out,
 
 }  // namespace
 
-void WriteInfoSection(EngineState& engine, PageStream& out,
+void WriteInfoSection(const PageInput& input, PageStream& out,
                       const std::vector<ImageEntry>& images, size_t first,
                       size_t last) {
   PageRoot root =
-      ResolvePageRoot(engine.options.sourceDir,
-                      engine.platform->WorkingFolder(), engine.Separator());
-  root.path = std::string(ReadablePath(root.path, &out.displayScratch));
-  root.folderName =
-      std::string(ReadablePath(root.folderName, &out.displayScratch));
-  WriteHeader(engine, out, root, images.size());
-  if (IsPagedLayout(engine)) {
-    WriteTableManifest(engine, out, root, images, first, last);
+      ResolvePageRoot(input.options.sourceDir, input.platform.WorkingFolder(),
+                      input.Separator());
+  std::string readable_copy;
+  root.path = std::string(ReadablePath(root.path, &readable_copy));
+  root.folderName = std::string(ReadablePath(root.folderName, &readable_copy));
+  WriteHeader(input, out, root, images.size());
+  if (IsPagedLayout(input)) {
+    WriteTableManifest(input, out, root, images, first, last);
   } else {
-    WriteRows(engine, out, root, images, first, last);
+    WriteRows(input, out, root, images, first, last);
   }
 }

@@ -134,22 +134,22 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
 
 }  // namespace
 
-void WritePageHead(const EngineState& engine, PageStream& out,
+void WritePageHead(const PageInput& input, PageStream& out,
                    int64_t current_page, int64_t page_count) {
-  const EngineOptions& o = engine.options;
+  const EngineOptions& o = input.options;
   PutText(out, "<!DOCTYPE html><html lang='");
-  PutText(out, engine.catalogue.language);
+  PutText(out, input.catalogue.language);
   PutText(out, "'><head><meta charset='UTF-8'><title>");
   PutHtmlEscaped(out, o.title);
   if (page_count > 1) {
     // The labels go through the same escaping as the title: the whole
     // title element text is one escaped value.
     PutText(out, " - ");
-    PutHtmlEscaped(out, engine.Text(Msg::HTMLPaginationPage));
+    PutHtmlEscaped(out, input.Text(Msg::HTMLPaginationPage));
     PutText(out, " ");
     PutNumber(out, current_page);
     PutText(out, " ");
-    PutHtmlEscaped(out, engine.Text(Msg::HTMLPaginationOf));
+    PutHtmlEscaped(out, input.Text(Msg::HTMLPaginationOf));
     PutText(out, " ");
     PutNumber(out, page_count);
   }
@@ -160,13 +160,13 @@ void WritePageHead(const EngineState& engine, PageStream& out,
   PutLine(out, "</style>");
 
   PutText(out, "<style>");
-  PutText(out, engine.libraries.popupStyle);
+  PutText(out, input.libraries.popupStyle);
   PutLine(out, "</style>");
   PutLine(out, "<script>");
-  PutLine(out, engine.libraries.jquery);
+  PutLine(out, input.libraries.jquery);
   PutLine(out, "</script>");
   PutLine(out, "<script>");
-  PutLine(out, engine.libraries.popupScript);
+  PutLine(out, input.libraries.popupScript);
   PutLine(out, "</script>");
   PutLine(out, "</head><body>");
 }

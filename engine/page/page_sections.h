@@ -7,32 +7,32 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/engine_state.h"
+#include "engine/page/page_input.h"
 #include "engine/page/page_stream.h"
 
 // Shown on the folder button of an image in the source folder itself, whose
 // folder part is empty: an empty button can be neither seen nor clicked.
 inline constexpr std::string_view kOwnFolderLabel = "(this folder)";
 
-inline bool IsPagedLayout(const EngineState& engine) {
-  return engine.options.perPage >= 1;
+inline bool IsPagedLayout(const PageInput& input) {
+  return input.options.perPage >= 1;
 }
 
 // Document type to the opening of the body: title, style sheets, libraries.
-void WritePageHead(const EngineState& engine, PageStream& out,
+void WritePageHead(const PageInput& input, PageStream& out,
                    int64_t current_page, int64_t page_count);
 // Static thumbnails, or the manifest, page constants and thumbnail slots.
-void WriteGallerySection(const EngineState& engine, PageStream& out,
+void WriteGallerySection(const PageInput& input, PageStream& out,
                          const std::vector<ImageEntry>& images, size_t first,
                          size_t last);
 // Previous and next buttons around the page-number holder.
-void WritePaginationBar(const EngineState& engine, PageStream& out,
+void WritePaginationBar(const PageInput& input, PageStream& out,
                         int64_t page_count);
 // Header line and file table, or its table manifest and row slots.
-void WriteInfoSection(EngineState& engine, PageStream& out,
+void WriteInfoSection(const PageInput& input, PageStream& out,
                       const std::vector<ImageEntry>& images, size_t first,
                       size_t last);
 // The page's main script: paging, viewer, slideshow, keys, copy path.
-void WriteBehaviourScript(const EngineState& engine, PageStream& out);
+void WriteBehaviourScript(const PageInput& input, PageStream& out);
 // Search button, popup and script, the footer line and the closing tags.
-void WriteSearchBlock(const EngineState& engine, PageStream& out);
+void WriteSearchBlock(const PageInput& input, PageStream& out);

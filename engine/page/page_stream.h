@@ -19,16 +19,6 @@ struct PageStream {
   OutputFile* file = nullptr;
   std::unique_ptr<char[]> data;
   size_t used = 0;
-  // Reused by section writers for per-image values that need building
-  // before they are escaped (web path, trimmed and full directory).
-  std::string scratch;
-  std::string fullPathScratch;
-  // A name as the reader sees it, when the file system's bytes are not
-  // UTF-8.
-  std::string displayScratch;
-  // Put before every image address so that it leads from the page's
-  // folder to the source folder; empty when they are the same folder.
-  std::string imageBase;
   // False from the first failed write on; the page must then not be moved
   // into place.
   bool ok = true;

@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/engine_state.h"
+#include "engine/page/page_input.h"
 
-// True when the page was written completely and moved into place.
-bool WriteGalleryPage(EngineState& engine, std::string_view output_path,
-                      const std::vector<ImageEntry>& images);
+// True when the page was written completely and moved into place; else
+// *error_code (when given) holds the system's code of the step that failed.
+bool WriteGalleryPage(const PageInput& input, std::string_view output_path,
+                      const std::vector<ImageEntry>& images,
+                      int* error_code = nullptr);
 
 int64_t PageCount(int64_t count, int64_t per_page);
 std::string HtmlEscape(std::string_view text);

@@ -1,8 +1,7 @@
-#include "engine/core/engine_state.h"
 #include "engine/page/page_fragments.h"
 #include "engine/page/page_sections.h"
 
-void WriteSearchBlock(const EngineState& /*engine*/, PageStream& out) {
+void WriteSearchBlock(const PageInput& /*input*/, PageStream& out) {
   PutLine(out,
           "<button class='search-btn' title='Search' "
           "aria-label='Search'>&#128269;</button>");

@@ -4,13 +4,11 @@
 // relative path inside the page's folder and lead to the same file: it opens
 // with no separator and no scheme, has no segment a browser reads as "." or
 // "..", holds no backslash (browsers read it as "/") and no "?" or "#", and
-// percent-decoding it gives the path with "/" between the names.
-//
-// VISTRANE_FUZZ_STRICT_WEB_PATH adds what a browser also does to an address
-// before it looks at it, which the current rule does not yet encode for: it
-// drops leading spaces and control characters and every tab, LF and CR,
-// reads "x:" or "x|" in the first segment as a scheme or a drive, and reads
-// the page's bytes as UTF-8.
+// percent-decoding it gives the path with "/" between the names. It also
+// survives what a browser does to an address before it looks at it: drop
+// leading spaces and control characters and every tab, LF and CR, read
+// "x:" or "x|" in the first segment as a scheme or a drive, and read the
+// page's bytes as UTF-8.
 #include <string>
 #include <vector>
 
@@ -83,16 +81,18 @@ void CheckAddress(std::string_view relative_path, char separator) {
   for (std::string_view part : parts) FUZZ_CHECK(!IsDotSegment(part));
   FUZZ_CHECK(PercentDecoded(address) == expected);
 
-#ifdef VISTRANE_FUZZ_STRICT_WEB_PATH
   const std::string_view first =
       std::string_view(address).substr(0, address.find('/'));
-  // "x:" is a scheme, "C:" and "C|" a drive.
-  FUZZ_CHECK(first.find_first_of(":|") == std::string_view::npos);
+  // "x:" is a scheme; "C|" as a whole segment a drive (a "|" elsewhere is
+  // an ordinary character).
+  FUZZ_CHECK(first.find(':') == std::string_view::npos);
+  const bool letter = (first.size() == 2) &&
+                      ((first[0] | 0x20) >= 'a' && (first[0] | 0x20) <= 'z');
+  FUZZ_CHECK(!(letter && first[1] == '|'));
   FUZZ_CHECK(static_cast<unsigned char>(address[0]) > ' ');
   FUZZ_CHECK(address.find_first_of("\t\n\r") == std::string::npos);
   // Read as UTF-8, a stray byte becomes U+FFFD and names another file.
   FUZZ_CHECK(EncodeUtf8(DecodeUtf8(address)) == address);
-#endif
 }
 
 }  // namespace

@@ -77,7 +77,11 @@ TEST(ReportOutputFailure, NamesTheSystemsCauseOnTheErrorStream) {
     EngineFixture f;
     f.platform.AddFolder("/work", {});
     f.platform.fail_writes = c.disk_full;
-    EXPECT_FALSE(WriteGalleryPage(f.engine, c.output, {"a.png"}));
+    int code = 0;
+    EXPECT_FALSE(
+        WriteGalleryPage(PageInputOf(f.engine), c.output, {"a.png"}, &code));
+    ReportOutputFailure(f.engine, c.output, f.platform.DescribeError(code),
+                        code);
     EXPECT_EQ(f.platform.error_stream, c.line);
     EXPECT_EQ(f.platform.files.count(c.output), 0u);
     EXPECT_EQ(f.platform.console, "");

@@ -26,7 +26,8 @@ struct PageFixture : EngineFixture {
   // Writes the page and returns its bytes ("" when nothing was committed).
   std::string Write(const std::vector<std::string>& images) {
     engine.images = images;
-    written = WriteGalleryPage(engine, "index.html", engine.images);
+    written =
+        WriteGalleryPage(PageInputOf(engine), "index.html", engine.images);
     auto it = platform.files.find("index.html");
     return it == platform.files.end() ? std::string() : it->second;
   }
@@ -386,8 +387,8 @@ TEST(WriteGalleryPageTest, FailedWritesLeaveNoPageBehind) {
 TEST(WriteGalleryPageTest, OutputInAMissingFolderFailsWithoutAFile) {
   PageFixture f;
   f.engine.images = {"a.png"};
-  EXPECT_FALSE(
-      WriteGalleryPage(f.engine, "/nowhere/index.html", f.engine.images));
+  EXPECT_FALSE(WriteGalleryPage(PageInputOf(f.engine), "/nowhere/index.html",
+                                f.engine.images));
   EXPECT_TRUE(f.platform.files.empty());
 }
 

@@ -1,4 +1,4 @@
-#include "engine/core/run.h"
+#include "engine/run/run.h"
 
 #include <gtest/gtest.h>
 

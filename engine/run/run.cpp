@@ -1,4 +1,4 @@
-#include "engine/core/run.h"
+#include "engine/run/run.h"
 
 #include "common/text.h"
 #include "engine/core/console.h"
@@ -118,11 +118,16 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
                       ExtensionStatistics(engine, engine.images));
   LogLine(engine, engine.Text(Msg::GenStart));
   // The page never takes the place of a picture it shows.
+  int error_code = 0;
   const bool written =
       OutputIsAnImage(engine, o.outputPath, engine.images)
           ? ReportOutputFailure(engine, o.outputPath,
                                 "it is one of the images found", 0)
-          : WriteGalleryPage(engine, o.outputPath, engine.images);
+          : WriteGalleryPage(PageInputOf(engine), o.outputPath, engine.images,
+                             &error_code) ||
+                ReportOutputFailure(engine, o.outputPath,
+                                    engine.platform->DescribeError(error_code),
+                                    error_code);
   if (!written) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;

@@ -564,8 +564,10 @@ std::unique_ptr<Platform> CreateSystemPlatform(int argc, char** argv) {
 namespace {
 
 std::string PosixPlatform::CanonicalFolder(std::string_view path) const {
-  std::string folder(path);
-  if (folder.empty()) folder = ".";
+  // Built in one step, as in ListFolder: GCC 12 at -O3 reads a later
+  // assignment of "." as an overlapping copy.
+  const std::string folder =
+      path.empty() ? std::string(".") : std::string(path);
   char resolved[PATH_MAX];
   if (::realpath(folder.c_str(), resolved) == nullptr) return std::string();
   return resolved;

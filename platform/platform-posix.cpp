@@ -294,15 +294,19 @@ class PosixOutputFile : public OutputFile {
         // lock is held through a second descriptor, so it lasts from the
         // close that reports write errors until the rename.
         ::flock(fd, LOCK_EX | LOCK_NB);
-        lock_.Reset(::dup(fd));
+        lock_.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
         if (exists) KeepOwnerAndMode(fd, info);
         return;
       }
       create_error = errno;
       if (errno != EEXIST) break;
     }
-    // The target is writable (checked above) though its folder is not.
-    if (exists) return OpenInPlace(target);
+    // The target is writable (checked above) though its folder is not. Any
+    // other reason (a full disk, no inodes left) would also stop the page
+    // written in place, after the old one was already cut off.
+    if (exists && (create_error == EACCES || create_error == EPERM)) {
+      return OpenInPlace(target);
+    }
     Fail(create_error);
   }
 

@@ -131,7 +131,7 @@ class Win32OutputFile : public OutputFile {
 
   bool Commit() override {
     if (Failed() || !file_) return false;
-    if (!temporary_.empty() && !SetRemovedOnClose(file_.Get(), false)) {
+    if (marked_ && !SetRemovedOnClose(file_.Get(), false)) {
       Fail(GetLastError());
     }
     if (!CloseHandle(file_.Release())) Fail(GetLastError());
@@ -144,8 +144,14 @@ class Win32OutputFile : public OutputFile {
           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
           nullptr, nullptr);
     }
-    // A new target, or one removed while the page was written.
-    if (!replace_ || (!moved && GetLastError() == ERROR_FILE_NOT_FOUND)) {
+    // A new target, or one removed while the page was written. Without a
+    // backup name, ReplaceFileW can also stop with the old page already
+    // gone (1176) or moved aside (1177); the page then still has to move
+    // into place.
+    const DWORD replace_error = moved ? ERROR_SUCCESS : GetLastError();
+    if (!replace_ || replace_error == ERROR_FILE_NOT_FOUND ||
+        replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+        replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
       moved = MoveFileExW(temporary_.c_str(), target_.c_str(),
                           MOVEFILE_REPLACE_EXISTING);
     }
@@ -216,14 +222,18 @@ class Win32OutputFile : public OutputFile {
         replace_ = exists;
         old_attributes_ = attributes;
         // Where the mark cannot be set, the next run removes the file.
-        SetRemovedOnClose(file_.Get(), true);
+        marked_ = SetRemovedOnClose(file_.Get(), true);
         return;
       }
       create_error = GetLastError();
       if (create_error != ERROR_FILE_EXISTS) break;
     }
-    // The target is writable (not read-only) though its folder is not.
-    if (exists) return OpenInPlace(target, TRUNCATE_EXISTING);
+    // The target is writable (not read-only) though its folder is not. Any
+    // other reason (a full disk) would also stop the page written in place,
+    // after the old one was already cut off.
+    if (exists && create_error == ERROR_ACCESS_DENIED) {
+      return OpenInPlace(target, TRUNCATE_EXISTING);
+    }
     Fail(create_error);
   }
 
@@ -240,6 +250,7 @@ class Win32OutputFile : public OutputFile {
   bool replace_ = false;  // the target existed: ReplaceFileW keeps its settings
   DWORD old_attributes_ = 0;
   bool committed_ = false;
+  bool marked_ = false;  // removed by the system if the run ends early
 };
 
 class Win32Platform : public Platform {
@@ -558,6 +569,8 @@ std::string Win32Platform::CanonicalFolder(std::string_view path) const {
 }
 
 std::string Win32Platform::FolderOfFile(std::string_view path) const {
+  // A device (NUL, CON, \\.\...) lies in no folder.
+  if (IsDevicePath(path)) return std::string();
   size_t name_at = 0;
   std::string full = FullPathName(path, &name_at);
   if (full.empty()) return std::string();

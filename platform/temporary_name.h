@@ -1,6 +1,7 @@
 // Names of the temporary files a target is written to before it replaces
 // the target. Whatever the target's length, the name is short (so a legal
-// target name never fails for want of room), hidden by its leading dot, and
+// target name never fails for want of room), starts with a dot (hidden on
+// POSIX), and
 // tells which target it belongs to, so that a later run on that target can
 // remove what a killed run left.
 #pragma once

@@ -2,11 +2,16 @@
 
 #include <string>
 
+#include "common/text.h"
+
 namespace {
 
-std::string_view FileNameOf(std::string_view path) {
-  size_t cut = path.find_last_of("\\/");
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+// The last name of a path, split the way the platform splits it: on POSIX
+// a backslash is part of a name.
+std::string_view FileNameOf(std::string_view path, char separator) {
+  size_t i = path.size();
+  while (i > 0 && !IsFolderSeparator(path[i - 1], separator)) --i;
+  return path.substr(i);
 }
 
 // Names as the platform compares them: exactly on POSIX, regardless of
@@ -28,9 +33,9 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
   // A file with one name is reached only through that name (or through a
   // link named as the path is), so only images of those names need asking
   // who they are; a scan of a million files stays one pass over names.
-  const std::string_view given = FileNameOf(path);
+  const std::string_view given = FileNameOf(path, engine.Separator());
   for (const ImageEntry& image : images) {
-    const std::string_view name = FileNameOf(image);
+    const std::string_view name = FileNameOf(image, engine.Separator());
     if (target.links <= 1 && !SameName(engine, name, given) &&
         !SameName(engine, name, target.name)) {
       continue;

@@ -55,15 +55,20 @@ def test_image_is_never_the_output(engine, box):
     else:
         os.symlink("tree/top.png", os.path.join(box.work, "link.html"))
         table.append(("link.html", "a link to the image"))
+        # On POSIX a backslash belongs to the name it stands in.
+        put(os.path.join(box.tree, "a\\b.png"))
+        os.symlink("tree/a\\b.png", os.path.join(box.work, "slash.html"))
+        table.append(("slash.html", "a link to an image named with \\"))
     for target, what in table:
         err = check_refused(engine, box, ["-o", target], what)
         check(err.startswith(b"vistrane: cannot write "),
               f"{what}: stderr {err!r}")
-        check(read(os.path.join(box.tree, "top.png")) == b"picture",
-              f"{what}: the image was changed")
+        for image in ["top.png"] + ([] if engine.wine else ["a\\b.png"]):
+            check(read(os.path.join(box.tree, image)) == b"picture",
+                  f"{what}: {image} was changed")
     check(sorted(os.listdir(box.work)) ==
           sorted(["empty", "noimg", "tree", "twin"] +
-                 ([] if engine.wine else ["link.html"])),
+                 ([] if engine.wine else ["link.html", "slash.html"])),
           f"files left behind: {os.listdir(box.work)}")
     # A file of an image's name that the scan did not find is a page like
     # any other.
@@ -206,3 +211,35 @@ def test_replaced_page_keeps_windows_attributes(engine, box):
     read_page(page)
     check(attributes() == before, f"attributes {attributes()!r}, "
           f"expected {before!r}")
+
+
+@native_only
+def test_full_file_system_keeps_the_old_page(engine, box):
+    """No room for a temporary file is not a folder the user cannot write:
+    the run fails and the old page stays whole, instead of being cut off
+    and written in place into a disk that is full."""
+    if os.geteuid() != 0:
+        pytest.skip("mounting a small file system needs root")
+    mount = os.path.join(box.base, "small")
+    os.makedirs(mount)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k,nr_inodes=16",
+                       "tmpfs", mount], stderr=subprocess.DEVNULL).returncode:
+        pytest.skip("cannot mount a tmpfs here")
+    try:
+        old = b"the previous page " * 1000
+        put(os.path.join(mount, "index.html"), old)
+        # Every inode taken: a temporary file cannot be made.
+        for n in range(100):
+            try:
+                open(os.path.join(mount, f"fill{n}"), "wb").close()
+            except OSError:
+                break
+        rc, _, err = engine.run(
+            ["-q", "-s", "tree", "-o", os.path.join(mount, "index.html")],
+            box.work)
+        check(rc == 3, f"exit code {rc}")
+        check(read(os.path.join(mount, "index.html")) == old,
+              "the old page was changed")
+        check(b"(error 28)" in err, f"stderr: {err!r}")
+    finally:
+        subprocess.run(["umount", mount])

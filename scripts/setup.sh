@@ -12,10 +12,10 @@ packages=(cmake g++ ninja-build googletest libmimalloc-dev)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 if [ "$mode" = release ]; then
-  packages+=(mingw-w64 dpkg-dev python3)
+  packages+=(mingw-w64 dpkg-dev file python3)
 fi
 if [ "$mode" = test ]; then
-  packages+=(dpkg-dev groff-base)
+  packages+=(dpkg-dev file groff-base)  # file: CPack's dependency lookup
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(hyperfine)  # bench/run_engine_bench.sh

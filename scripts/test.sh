@@ -40,7 +40,8 @@ for preset in linux linux-asan windows; do
     # The Windows suites start several Wine processes at once; the first
     # start builds the prefix, so build it once before they race for it.
     echo "=== preparing the Wine prefix"
-    WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
+    # No Mono or Gecko ship with Debian's Wine: their installers are not asked for.
+    WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
     wineserver -w 2>/dev/null || true
   fi
   echo "=== $preset: test"

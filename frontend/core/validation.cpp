@@ -29,9 +29,12 @@ bool IsReservedDeviceName(Platform& platform, std::string_view name) {
   for (std::string_view device : kDevices) {
     if (stem == device) return true;
   }
-  return stem.size() == 4 &&
-         (StartsWith(stem, "COM") || StartsWith(stem, "LPT")) &&
-         stem[3] >= '1' && stem[3] <= '9';
+  if (!StartsWith(stem, "COM") && !StartsWith(stem, "LPT")) return false;
+  // Ports 1 to 9, also written with the superscript digits Windows takes
+  // for them (U+00B9, U+00B2, U+00B3).
+  const std::string_view port = std::string_view(stem).substr(3);
+  return (port.size() == 1 && port[0] >= '1' && port[0] <= '9') ||
+         port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <atomic>
+
 #include "frontend/core/engine_command_line.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
@@ -17,6 +19,9 @@ class EngineProcess {
     InitializeCriticalSection(&lock_);
     if (output_) {
       thread_.Reset(CreateThread(nullptr, 0, ReadAll, this, 0, nullptr));
+      // With nobody to empty the pipe the engine would block on a full
+      // pipe for ever; without the pipe its writes fail and it goes on.
+      if (!thread_) output_.Reset();
     }
   }
   EngineProcess(const EngineProcess&) = delete;
@@ -27,8 +32,13 @@ class EngineProcess {
       // kept it open must not keep the front end from closing.
       if (WaitForSingleObject(thread_.Get(), kLastOutputWaitMs) !=
           WAIT_OBJECT_0) {
-        CancelSynchronousIo(thread_.Get());
-        WaitForSingleObject(thread_.Get(), INFINITE);
+        // A cancel only reaches a read under way; the reader may be between
+        // two, so it is told to stop and the cancel is repeated until it
+        // has.
+        stopping_ = true;
+        do {
+          CancelSynchronousIo(thread_.Get());
+        } while (WaitForSingleObject(thread_.Get(), 50) != WAIT_OBJECT_0);
       }
     }
     DeleteCriticalSection(&lock_);
@@ -60,8 +70,10 @@ class EngineProcess {
   void ReadUntilEnd() {
     char buffer[16384];
     DWORD got = 0;
-    while (ReadFile(output_.Get(), buffer, sizeof(buffer), &got, nullptr) &&
-           got > 0) {
+    // A zero-byte read is a zero-byte write at the other end, not the end:
+    // only a failed read (the pipe broken, or the read cancelled) ends it.
+    while (!stopping_ &&
+           ReadFile(output_.Get(), buffer, sizeof(buffer), &got, nullptr)) {
       EnterCriticalSection(&lock_);
       received_.append(buffer, got);
       // Nobody collects while a message box is open; keep the newest part
@@ -78,6 +90,7 @@ class EngineProcess {
 
   AutoCloseHandle process_;
   AutoCloseHandle output_;
+  std::atomic<bool> stopping_{false};
   AutoCloseHandle thread_;
   CRITICAL_SECTION lock_;
   std::string received_;

@@ -67,6 +67,7 @@ def interrupt(engine, base, end):
         while not seen and process.poll() is None and \
                 time.monotonic() < deadline:
             seen = [n for n in os.listdir(out) if n != "index.html"]
+            time.sleep(0.005)  # leaves the cores to the engine
         if seen:
             try:
                 end(process, seen[0])

@@ -160,6 +160,10 @@ class Session:
                 note.write("initialised\n")
             print(f"# Wine prefix initialised in "
                   f"{time.monotonic() - started:.1f} s", flush=True)
+        # A run stopped in the middle of the high-density case would leave
+        # the reused prefix at 144 dpi for every later run.
+        self.run_wine([self.wine, "reg", "add", r"HKCU\Control Panel\Desktop",
+                       "/v", "LogPixels", "/t", "REG_DWORD", "/d", "96", "/f"])
 
     def install_font_settings(self):
         """What a Korean Windows has and a fresh Wine prefix lacks: the form's

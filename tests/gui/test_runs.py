@@ -257,6 +257,7 @@ def test_title_counts_while_the_engine_runs(session, folder):
     idle_look = session.pointer_look()
     session.click_client(window, GENERATE)
     app.find_window(WINDOW_TITLE_EN + " - scanning, 3 folders", timeout=20)
+    open(os.path.join(pictures, "slow-engine.go"), "wb").close()
     window = app.find_window(WINDOW_TITLE_EN + " - 12,345 images", timeout=20)
     session.xdotool("mousemove", str(window["client"][0] + 305),
                     str(window["client"][1] + 145))

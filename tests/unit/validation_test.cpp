@@ -83,6 +83,9 @@ TEST(OutputNameProblem, RefusesFoldersForbiddenCharactersAndDevices) {
       {"prn ", "msg_reserved_out"},
       {"COM1", "msg_reserved_out"},
       {"lpt9", "msg_reserved_out"},
+      {"COM\xC2\xB9", "msg_reserved_out"},  // superscript one
+      {"lpt\xC2\xB3.old", "msg_reserved_out"},
+      {"com\xC2\xB4", nullptr},  // no port four in superscript
       {"conout$", "msg_reserved_out"},
       {"console", nullptr},
       {"com0", nullptr},

@@ -1,13 +1,15 @@
 // A horizontal swipe in the viewer is sent as the matching arrow key, so it
 // takes the arrow keys' path, lock included; a mostly vertical swipe, a
-// short one and a pinch are left alone.
+// short one and a pinch are left alone, and so is a pan across a picture
+// the reader has zoomed into.
 (function(){
   var startX=0,startY=0,tracking=false;
   function viewerOpen(){
     return !!(window.jQuery&&$.magnificPopup&&$.magnificPopup.instance&&$.magnificPopup.instance.isOpen);
   }
   document.addEventListener('touchstart',function(e){
-    tracking=e.touches.length===1&&viewerOpen();
+    var zoomed=!!(window.visualViewport&&window.visualViewport.scale>1.01);
+    tracking=e.touches.length===1&&!zoomed&&viewerOpen();
     if(tracking){startX=e.touches[0].clientX;startY=e.touches[0].clientY;}
   },{passive:true});
   document.addEventListener('touchmove',function(e){if(e.touches.length>1)tracking=false;},{passive:true});

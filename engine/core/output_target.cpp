@@ -2,12 +2,9 @@
 
 #include <string>
 
-namespace {
+#include "common/text.h"
 
-std::string_view FileNameOf(std::string_view path) {
-  size_t cut = path.find_last_of("\\/");
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
+namespace {
 
 // Names as the platform compares them: exactly on POSIX, regardless of
 // case on Windows.
@@ -28,9 +25,9 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
   // A file with one name is reached only through that name (or through a
   // link named as the path is), so only images of those names need asking
   // who they are; a scan of a million files stays one pass over names.
-  const std::string_view given = FileNameOf(path);
+  const std::string_view given = LastPathComponent(path);
   for (const ImageEntry& image : images) {
-    const std::string_view name = FileNameOf(image);
+    const std::string_view name = LastPathComponent(image);
     if (target.links <= 1 && !SameName(engine, name, given) &&
         !SameName(engine, name, target.name)) {
       continue;

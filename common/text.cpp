@@ -271,10 +271,21 @@ size_t CodePointCount(std::string_view text) {
 }
 
 std::string_view LastPathComponent(std::string_view path) {
-  // A plain loop from the end: find_last_of runs a search of its set for
-  // every byte, and this is asked of every image found.
+  // Asked of every image found: eight bytes at a time from the end, and
+  // byte by byte only inside the block that holds a separator.
+  const char* bytes = path.data();
   size_t start = path.size();
-  while (start > 0 && path[start - 1] != '/' && path[start - 1] != '\\') {
+  while (start >= 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + start - 8, 8);
+    const uint64_t slashes = word ^ ('/' * kEveryByte);
+    const uint64_t backslashes = word ^ ('\\' * kEveryByte);
+    const uint64_t has_zero = ((slashes - kEveryByte) & ~slashes) |
+                              ((backslashes - kEveryByte) & ~backslashes);
+    if ((has_zero & kHighBits) != 0) break;
+    start -= 8;
+  }
+  while (start > 0 && bytes[start - 1] != '/' && bytes[start - 1] != '\\') {
     --start;
   }
   return path.substr(start);

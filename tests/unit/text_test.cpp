@@ -176,6 +176,15 @@ TEST(LastPathComponent, TakesThePartAfterEitherSeparator) {
       {"/", ""},
       {"", ""},
       {"\\a", "a"},
+      // Separators on either side of an eight-byte block from the end.
+      {"folder/12345678", "12345678"},
+      {"folder\\1234567", "1234567"},
+      {"folder/123456789", "123456789"},
+      {"1234567/", ""},
+      {"a very long folder name/and a long file name.png",
+       "and a long file name.png"},
+      {"no separator in more than eight bytes",
+       "no separator in more than eight bytes"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LastPathComponent(c.path), c.last) << c.path;

@@ -14,9 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "common/text.h"
@@ -201,6 +204,91 @@ int ReadOnlyCause(const std::string& path, const struct stat& info) {
   return 0;
 }
 
+// Replacing a large page costs the kernel two things inside the rename:
+// ext4 (auto_da_alloc) starts writing the new file's data out, so that a
+// crash cannot leave an empty page in place of the old one, and the old
+// page's cached pages are freed. For a page of 30 MB the rename took 16 to
+// 34 ms. Both are done here on a second thread while the page is still
+// being written: the old page's cache is dropped first (its content is
+// about to be replaced; a failed run only has it read from disk again),
+// then the new page's write-back is started range by range. Only the start
+// of write-back is asked for: nothing waits for the disk.
+class EarlyWriteBack {
+ public:
+  EarlyWriteBack() = default;
+  EarlyWriteBack(const EarlyWriteBack&) = delete;
+  EarlyWriteBack& operator=(const EarlyWriteBack&) = delete;
+  ~EarlyWriteBack() { Finish(); }
+
+  // fd is the new page, old_page (owned from here on, -1 if it could not
+  // be opened) the page it will replace.
+  void Start(int fd, int old_page) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    fd_ = fd;
+    old_page_.Reset(old_page);
+    thread_ = std::thread([this] { Run(); });
+#else
+    (void)fd;
+    UniqueFd closed;
+    closed.Reset(old_page);
+#endif
+  }
+
+  // `size` bytes of the file have been written.
+  void Written(uint64_t size) {
+    if (!thread_.joinable()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_ = size;
+    if (written_ - started_ >= kStep) wake_.notify_one();
+  }
+
+  // Returns once the thread is gone; the descriptor may then be closed.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  static constexpr uint64_t kStep = 1 << 20;
+
+  void Run() {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    if (old_page_.Valid()) {
+      ::posix_fadvise(old_page_.Get(), 0, 0, POSIX_FADV_DONTNEED);
+      old_page_.Reset();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock,
+                 [this] { return done_ || written_ - started_ >= kStep; });
+      // What is left at the end is the rename's, as it would be anyway.
+      if (done_) return;
+      const uint64_t from = started_;
+      const uint64_t to = written_;
+      started_ = to;
+      lock.unlock();
+      ::sync_file_range(fd_, static_cast<off_t>(from),
+                        static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+      lock.lock();
+    }
+#endif
+  }
+
+  int fd_ = -1;
+  UniqueFd old_page_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  uint64_t written_ = 0;
+  uint64_t started_ = 0;
+  bool done_ = false;
+};
+
 // Writes into a temporary file beside the target and renames it over the
 // target. A target that is not a regular file (a device such as /dev/full,
 // a pipe), a file with several hard links, and a writable target in a
@@ -214,6 +302,7 @@ class PosixOutputFile : public OutputFile {
   }
 
   ~PosixOutputFile() override {
+    write_back_.Finish();
     fd_.Reset();
     if (!temporary_.empty() && !committed_) {
       EndingSignalsHeld held;
@@ -226,11 +315,14 @@ class PosixOutputFile : public OutputFile {
   bool Write(std::string_view data) override {
     if (Failed() || !fd_.Valid()) return false;
     if (!WriteAll(fd_.Get(), data.data(), data.size())) Fail(errno);
+    written_ += data.size();
+    write_back_.Written(written_);
     return !Failed();
   }
 
   bool Commit() override {
     if (Failed() || !fd_.Valid()) return false;
+    write_back_.Finish();
     // close() reports delayed write errors on some file systems.
     if (::close(fd_.Release()) != 0) Fail(errno);
     if (Failed()) return false;
@@ -295,7 +387,12 @@ class PosixOutputFile : public OutputFile {
         // close that reports write errors until the rename.
         ::flock(fd, LOCK_EX | LOCK_NB);
         lock_.Reset(::dup(fd));
-        if (exists) KeepOwnerAndMode(fd, info);
+        if (exists) {
+          KeepOwnerAndMode(fd, info);
+          write_back_.Start(
+              fd, ::open(target_.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        }
         return;
       }
       create_error = errno;
@@ -326,7 +423,9 @@ class PosixOutputFile : public OutputFile {
   }
 
   UniqueFd fd_;
-  UniqueFd lock_;          // the temporary file's, until it is renamed
+  UniqueFd lock_;              // the temporary file's, until it is renamed
+  EarlyWriteBack write_back_;  // declared after fd_: ends before it closes
+  uint64_t written_ = 0;
   std::string temporary_;  // empty when writing the target in place
   std::string target_;
   bool committed_ = false;

@@ -64,16 +64,20 @@ class ExtensionFilter {
 
 }  // namespace
 
-bool SourceDirExists(EngineState& engine, std::string_view path) {
+bool SourceDirExists(EngineState& engine, std::string_view path,
+                     FolderListing* listing) {
   if (path.empty()) return false;
+  // A listing kept for the scan is made of the path as the scan would list
+  // it: a drive root ("C:\") without its separator names another folder.
+  if (listing != nullptr) return engine.platform->ListFolder(path, listing);
   std::string_view folder = path;
   if (IsFolderSeparator(folder.back(), engine.Separator())) {
     folder.remove_suffix(1);
   }
   // The file-system root is its own separator; keep it.
   if (folder.empty()) folder = path;
-  FolderListing listing;
-  return engine.platform->ListFolder(folder, &listing);
+  FolderListing ignored;
+  return engine.platform->ListFolder(folder, &ignored);
 }
 
 int ParseExtensionList(EngineState& engine, std::string_view list) {
@@ -98,7 +102,8 @@ std::string_view ExtensionOf(std::string_view name) {
   return extension;
 }
 
-bool ScanImages(EngineState& engine, std::string_view relative_folder) {
+bool ScanImages(EngineState& engine, std::string_view relative_folder,
+                FolderListing* top_listing) {
   Platform& platform = *engine.platform;
   const std::string& source = engine.options.sourceDir;
   const char separator = engine.Separator();
@@ -114,8 +119,10 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder) {
 
   stack.emplace_back();
   stack.back().relative = std::string(relative_folder);
-  if (!platform.ListFolder(source + stack.back().relative,
-                           &stack.back().listing)) {
+  if (top_listing != nullptr) {
+    stack.back().listing = std::move(*top_listing);
+  } else if (!platform.ListFolder(source + stack.back().relative,
+                                  &stack.back().listing)) {
     return false;
   }
   if (stack.back().listing.identity.known) {

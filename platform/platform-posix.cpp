@@ -258,6 +258,9 @@ class EarlyWriteBack {
 
   void Run() {
 #if defined(SYNC_FILE_RANGE_WRITE)
+    // An ending signal must reach the page writer's thread, whose blocked
+    // windows keep the temporary file and its registration in step.
+    EndingSignalsHeld held;
     if (old_page_.Valid()) {
       ::posix_fadvise(old_page_.Get(), 0, 0, POSIX_FADV_DONTNEED);
       old_page_.Reset();

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "common/text.h"
@@ -87,6 +88,26 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// A folder as the file system knows it, for remembering folders across a
+// run whatever path reached them.
+struct FolderKey {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderKey& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+struct FolderKeyHash {
+  size_t operator()(const FolderKey& key) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(key.inode) * 1000003u ^
+                                 static_cast<uint64_t>(key.device));
+  }
+};
+// Folders this run has listed and found without a name any temporary file
+// of this program has (every form holds ".vistrane-").
+using FoldersWithoutTemporaries = std::unordered_set<FolderKey, FolderKeyHash>;
+constexpr std::string_view kTemporaryMark = ".vistrane-";
 
 // The signals that end a run and can be caught. While a temporary file
 // exists under its own name, that name is kept here so the handler can
@@ -298,9 +319,10 @@ class EarlyWriteBack {
 // folder where no temporary file can be made are written in place.
 class PosixOutputFile : public OutputFile {
  public:
-  static std::unique_ptr<OutputFile> Create(std::string_view path) {
+  static std::unique_ptr<OutputFile> Create(
+      std::string_view path, const FoldersWithoutTemporaries& listed_clean) {
     std::unique_ptr<PosixOutputFile> file(new PosixOutputFile());
-    file->Open(std::string(path));
+    file->Open(std::string(path), listed_clean);
     return file;
   }
 
@@ -344,7 +366,7 @@ class PosixOutputFile : public OutputFile {
  private:
   PosixOutputFile() = default;
 
-  void Open(std::string target) {
+  void Open(std::string target, const FoldersWithoutTemporaries& listed_clean) {
     struct stat info;
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) return OpenInPlace(target);
@@ -364,7 +386,16 @@ class PosixOutputFile : public OutputFile {
     const std::string name =
         cut == std::string::npos ? target : target.substr(cut + 1);
     const std::string prefix = TemporaryNamePrefix(name);
-    RemoveLeftovers(base.empty() ? "." : base, prefix, name);
+    // The page usually lies in the folder just scanned: when that listing
+    // held no temporary name, listing a folder of 100,000 images once more
+    // would find none either. (One left meanwhile by a run killed during
+    // this one goes with the next run.)
+    const std::string folder = base.empty() ? std::string(".") : base;
+    struct stat folder_info;
+    if (::stat(folder.c_str(), &folder_info) != 0 ||
+        listed_clean.count({folder_info.st_dev, folder_info.st_ino}) == 0) {
+      RemoveLeftovers(folder, prefix, name);
+    }
     InstallEndingHandlers();
 
     static uint64_t serial = 0;
@@ -540,6 +571,11 @@ class PosixPlatform : public Platform {
       out->Add(name, is_folder);
     }
     ::closedir(dir);
+    if (out->identity.known &&
+        ::memmem(out->names.data(), out->names.size(), kTemporaryMark.data(),
+                 kTemporaryMark.size()) == nullptr) {
+      listed_clean_.insert({info.st_dev, info.st_ino});
+    }
     SortInNtfsOrder(out, [this] { return UpcaseTable(); });
     return true;
   }
@@ -576,7 +612,7 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
-    return PosixOutputFile::Create(path);
+    return PosixOutputFile::Create(path, listed_clean_);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
@@ -650,6 +686,7 @@ class PosixPlatform : public Platform {
   std::string argv0_;
   ConsoleBuffer console_;
   std::vector<char16_t> upcase_;
+  FoldersWithoutTemporaries listed_clean_;
   locale_t utf8_;
   bool terminal_ = false;
   bool colour_ = false;

@@ -74,27 +74,64 @@ std::string ReplaceAll(std::string_view text, std::string_view from,
   return out;
 }
 
-std::string AsciiLower(std::string_view text) {
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Flips the case bit of the bytes from `first` to `last` in eight bytes at
+// once: the sort keys of every listed name pass through here. Bytes with
+// the high bit set are left as they are.
+uint64_t FlipCaseOfRange(uint64_t word, char first, char last) {
+  const uint64_t low7 = word & ~kHighBits;
+  // A byte's high bit ends up set where its low seven bits are at least
+  // `first`, and where they are above `last`; neither sum carries into the
+  // next byte.
+  const uint64_t at_least_first = low7 + (0x80 - first) * kEveryByte;
+  const uint64_t above_last = low7 + (0x7F - last) * kEveryByte;
+  const uint64_t in_range = at_least_first & ~above_last & ~word & kHighBits;
+  return word ^ (in_range >> 2);
+}
+
+std::string MapAsciiRange(std::string_view text, char first, char last) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  char* bytes = out.data();
+  const size_t n = out.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    word = FlipCaseOfRange(word, first, last);
+    std::memcpy(bytes + i, &word, 8);
+  }
+  for (; i < n; ++i) {
+    if (bytes[i] >= first && bytes[i] <= last) bytes[i] ^= 0x20;
   }
   return out;
+}
+
+}  // namespace
+
+std::string AsciiLower(std::string_view text) {
+  return MapAsciiRange(text, 'A', 'Z');
 }
 
 std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+  return MapAsciiRange(text, 'a', 'z');
 }
 
 bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  const char* bytes = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  uint64_t seen = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    seen |= word;
   }
-  return true;
+  for (; i < n; ++i) seen |= static_cast<unsigned char>(bytes[i]);
+  return (seen & kHighBits) == 0;
 }
 
 bool ReadCodePoint(std::string_view text, size_t* i, char32_t* code_point) {
@@ -234,8 +271,24 @@ size_t CodePointCount(std::string_view text) {
 }
 
 std::string_view LastPathComponent(std::string_view path) {
-  size_t cut = path.find_last_of("\\/");
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+  // Asked of every image found: eight bytes at a time from the end, and
+  // byte by byte only inside the block that holds a separator.
+  const char* bytes = path.data();
+  size_t start = path.size();
+  while (start >= 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + start - 8, 8);
+    const uint64_t slashes = word ^ ('/' * kEveryByte);
+    const uint64_t backslashes = word ^ ('\\' * kEveryByte);
+    const uint64_t has_zero = ((slashes - kEveryByte) & ~slashes) |
+                              ((backslashes - kEveryByte) & ~backslashes);
+    if ((has_zero & kHighBits) != 0) break;
+    start -= 8;
+  }
+  while (start > 0 && bytes[start - 1] != '/' && bytes[start - 1] != '\\') {
+    --start;
+  }
+  return path.substr(start);
 }
 
 bool IsHexDigit(char c) {

@@ -14,9 +14,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "common/text.h"
@@ -84,6 +88,26 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// A folder as the file system knows it, for remembering folders across a
+// run whatever path reached them.
+struct FolderKey {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderKey& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+struct FolderKeyHash {
+  size_t operator()(const FolderKey& key) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(key.inode) * 1000003u ^
+                                 static_cast<uint64_t>(key.device));
+  }
+};
+// Folders this run has listed and found without a name any temporary file
+// of this program has (every form holds ".vistrane-").
+using FoldersWithoutTemporaries = std::unordered_set<FolderKey, FolderKeyHash>;
+constexpr std::string_view kTemporaryMark = ".vistrane-";
 
 // The signals that end a run and can be caught. While a temporary file
 // exists under its own name, that name is kept here so the handler can
@@ -201,19 +225,109 @@ int ReadOnlyCause(const std::string& path, const struct stat& info) {
   return 0;
 }
 
+// Replacing a large page costs the kernel two things inside the rename:
+// ext4 (auto_da_alloc) starts writing the new file's data out, so that a
+// crash cannot leave an empty page in place of the old one, and the old
+// page's cached pages are freed. For a page of 30 MB the rename took 16 to
+// 34 ms. Both are done here on a second thread while the page is still
+// being written: the old page's cache is dropped first (its content is
+// about to be replaced; a failed run only has it read from disk again),
+// then the new page's write-back is started range by range. Only the start
+// of write-back is asked for: nothing waits for the disk.
+class EarlyWriteBack {
+ public:
+  EarlyWriteBack() = default;
+  EarlyWriteBack(const EarlyWriteBack&) = delete;
+  EarlyWriteBack& operator=(const EarlyWriteBack&) = delete;
+  ~EarlyWriteBack() { Finish(); }
+
+  // fd is the new page, old_page (owned from here on, -1 if it could not
+  // be opened) the page it will replace.
+  void Start(int fd, int old_page) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    fd_ = fd;
+    old_page_.Reset(old_page);
+    thread_ = std::thread([this] { Run(); });
+#else
+    (void)fd;
+    UniqueFd closed;
+    closed.Reset(old_page);
+#endif
+  }
+
+  // `size` bytes of the file have been written.
+  void Written(uint64_t size) {
+    if (!thread_.joinable()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_ = size;
+    if (written_ - started_ >= kStep) wake_.notify_one();
+  }
+
+  // Returns once the thread is gone; the descriptor may then be closed.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  static constexpr uint64_t kStep = 1 << 20;
+
+  void Run() {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    // An ending signal must reach the page writer's thread, whose blocked
+    // windows keep the temporary file and its registration in step.
+    EndingSignalsHeld held;
+    if (old_page_.Valid()) {
+      ::posix_fadvise(old_page_.Get(), 0, 0, POSIX_FADV_DONTNEED);
+      old_page_.Reset();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock,
+                 [this] { return done_ || written_ - started_ >= kStep; });
+      // What is left at the end is the rename's, as it would be anyway.
+      if (done_) return;
+      const uint64_t from = started_;
+      const uint64_t to = written_;
+      started_ = to;
+      lock.unlock();
+      ::sync_file_range(fd_, static_cast<off_t>(from),
+                        static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+      lock.lock();
+    }
+#endif
+  }
+
+  int fd_ = -1;
+  UniqueFd old_page_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  uint64_t written_ = 0;
+  uint64_t started_ = 0;
+  bool done_ = false;
+};
+
 // Writes into a temporary file beside the target and renames it over the
 // target. A target that is not a regular file (a device such as /dev/full,
 // a pipe), a file with several hard links, and a writable target in a
 // folder where no temporary file can be made are written in place.
 class PosixOutputFile : public OutputFile {
  public:
-  static std::unique_ptr<OutputFile> Create(std::string_view path) {
+  static std::unique_ptr<OutputFile> Create(
+      std::string_view path, const FoldersWithoutTemporaries& listed_clean) {
     std::unique_ptr<PosixOutputFile> file(new PosixOutputFile());
-    file->Open(std::string(path));
+    file->Open(std::string(path), listed_clean);
     return file;
   }
 
   ~PosixOutputFile() override {
+    write_back_.Finish();
     fd_.Reset();
     if (!temporary_.empty() && !committed_) {
       EndingSignalsHeld held;
@@ -226,11 +340,14 @@ class PosixOutputFile : public OutputFile {
   bool Write(std::string_view data) override {
     if (Failed() || !fd_.Valid()) return false;
     if (!WriteAll(fd_.Get(), data.data(), data.size())) Fail(errno);
+    written_ += data.size();
+    write_back_.Written(written_);
     return !Failed();
   }
 
   bool Commit() override {
     if (Failed() || !fd_.Valid()) return false;
+    write_back_.Finish();
     // close() reports delayed write errors on some file systems.
     if (::close(fd_.Release()) != 0) Fail(errno);
     if (Failed()) return false;
@@ -249,7 +366,7 @@ class PosixOutputFile : public OutputFile {
  private:
   PosixOutputFile() = default;
 
-  void Open(std::string target) {
+  void Open(std::string target, const FoldersWithoutTemporaries& listed_clean) {
     struct stat info;
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) return OpenInPlace(target);
@@ -269,7 +386,16 @@ class PosixOutputFile : public OutputFile {
     const std::string name =
         cut == std::string::npos ? target : target.substr(cut + 1);
     const std::string prefix = TemporaryNamePrefix(name);
-    RemoveLeftovers(base.empty() ? "." : base, prefix, name);
+    // The page usually lies in the folder just scanned: when that listing
+    // held no temporary name, listing a folder of 100,000 images once more
+    // would find none either. (One left meanwhile by a run killed during
+    // this one goes with the next run.)
+    const std::string folder = base.empty() ? std::string(".") : base;
+    struct stat folder_info;
+    if (::stat(folder.c_str(), &folder_info) != 0 ||
+        listed_clean.count({folder_info.st_dev, folder_info.st_ino}) == 0) {
+      RemoveLeftovers(folder, prefix, name);
+    }
     InstallEndingHandlers();
 
     static uint64_t serial = 0;
@@ -295,7 +421,12 @@ class PosixOutputFile : public OutputFile {
         // close that reports write errors until the rename.
         ::flock(fd, LOCK_EX | LOCK_NB);
         lock_.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-        if (exists) KeepOwnerAndMode(fd, info);
+        if (exists) {
+          KeepOwnerAndMode(fd, info);
+          write_back_.Start(
+              fd, ::open(target_.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        }
         return;
       }
       create_error = errno;
@@ -330,7 +461,9 @@ class PosixOutputFile : public OutputFile {
   }
 
   UniqueFd fd_;
-  UniqueFd lock_;          // the temporary file's, until it is renamed
+  UniqueFd lock_;              // the temporary file's, until it is renamed
+  EarlyWriteBack write_back_;  // declared after fd_: ends before it closes
+  uint64_t written_ = 0;
   std::string temporary_;  // empty when writing the target in place
   std::string target_;
   bool committed_ = false;
@@ -442,6 +575,11 @@ class PosixPlatform : public Platform {
       out->Add(name, is_folder);
     }
     ::closedir(dir);
+    if (out->identity.known &&
+        ::memmem(out->names.data(), out->names.size(), kTemporaryMark.data(),
+                 kTemporaryMark.size()) == nullptr) {
+      listed_clean_.insert({info.st_dev, info.st_ino});
+    }
     SortInNtfsOrder(out, [this] { return UpcaseTable(); });
     return true;
   }
@@ -478,7 +616,7 @@ class PosixPlatform : public Platform {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
-    return PosixOutputFile::Create(path);
+    return PosixOutputFile::Create(path, listed_clean_);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
@@ -552,6 +690,7 @@ class PosixPlatform : public Platform {
   std::string argv0_;
   ConsoleBuffer console_;
   std::vector<char16_t> upcase_;
+  FoldersWithoutTemporaries listed_clean_;
   locale_t utf8_;
   bool terminal_ = false;
   bool colour_ = false;

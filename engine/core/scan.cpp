@@ -23,31 +23,61 @@ struct ScanFrame {
   bool logged = false;
 };
 
-// Lower-cases an extension; most are ASCII and need no system call.
+// Lower-cases an extension; most are ASCII and need no system call. One
+// pass that maps and checks together: this runs for every file listed.
 void LowerExtension(Platform& platform, std::string_view extension,
                     std::string* out) {
-  if (IsAscii(extension)) {
-    out->assign(extension);
-    for (char& c : *out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-  } else {
-    *out = platform.LowerCase(extension);
+  out->resize(extension.size());
+  char* lowered = out->data();
+  unsigned char high_bits = 0;
+  for (size_t i = 0; i < extension.size(); ++i) {
+    const char c = extension[i];
+    high_bits |= static_cast<unsigned char>(c);
+    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
+  if (high_bits >= 0x80) *out = platform.LowerCase(extension);
 }
+
+// Whether an extension is one of those asked for. Files of a folder mostly
+// share their extension, so the answer for the one before is kept.
+class ExtensionFilter {
+ public:
+  explicit ExtensionFilter(EngineState& engine) : engine_(engine) {}
+
+  bool Wanted(std::string_view extension) {
+    LowerExtension(*engine_.platform, extension, &lowered_);
+    if (!known_ || lowered_ != last_) {
+      last_ = lowered_;
+      known_ = true;
+      wanted_ = engine_.extensions.count(lowered_) != 0;
+    }
+    return wanted_;
+  }
+
+ private:
+  EngineState& engine_;
+  std::string lowered_;
+  std::string last_;
+  bool known_ = false;
+  bool wanted_ = false;
+};
 
 }  // namespace
 
-bool SourceDirExists(EngineState& engine, std::string_view path) {
+bool SourceDirExists(EngineState& engine, std::string_view path,
+                     FolderListing* listing) {
   if (path.empty()) return false;
+  // A listing kept for the scan is made of the path as the scan would list
+  // it: a drive root ("C:\") without its separator names another folder.
+  if (listing != nullptr) return engine.platform->ListFolder(path, listing);
   std::string_view folder = path;
   if (IsFolderSeparator(folder.back(), engine.Separator())) {
     folder.remove_suffix(1);
   }
   // The file-system root is its own separator; keep it.
   if (folder.empty()) folder = path;
-  FolderListing listing;
-  return engine.platform->ListFolder(folder, &listing);
+  FolderListing ignored;
+  return engine.platform->ListFolder(folder, &ignored);
 }
 
 int ParseExtensionList(EngineState& engine, std::string_view list) {
@@ -72,7 +102,8 @@ std::string_view ExtensionOf(std::string_view name) {
   return extension;
 }
 
-bool ScanImages(EngineState& engine, std::string_view relative_folder) {
+bool ScanImages(EngineState& engine, std::string_view relative_folder,
+                FolderListing* top_listing) {
   Platform& platform = *engine.platform;
   const std::string& source = engine.options.sourceDir;
   const char separator = engine.Separator();
@@ -88,15 +119,17 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder) {
 
   stack.emplace_back();
   stack.back().relative = std::string(relative_folder);
-  if (!platform.ListFolder(source + stack.back().relative,
-                           &stack.back().listing)) {
+  if (top_listing != nullptr) {
+    stack.back().listing = std::move(*top_listing);
+  } else if (!platform.ListFolder(source + stack.back().relative,
+                                  &stack.back().listing)) {
     return false;
   }
   if (stack.back().listing.identity.known) {
     entered.insert(stack.back().listing.identity);
   }
 
-  std::string lowered;
+  ExtensionFilter filter(engine);
   std::string child_path;
   while (!stack.empty()) {
     ScanFrame& frame = stack.back();
@@ -124,10 +157,8 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder) {
     }
 
     const std::string_view extension = ExtensionOf(name);
-    if (extension.empty()) continue;
-    LowerExtension(platform, extension, &lowered);
-    if (engine.extensions.find(lowered) == engine.extensions.end()) continue;
-    if (!frame.logged) {
+    if (extension.empty() || !filter.Wanted(extension)) continue;
+    if (!frame.logged && !engine.options.quiet) {
       frame.logged = true;
       LogLine(engine, engine.Text(Msg::ScanFolder) +
                           (frame.relative.empty() ? std::string("(root)")
@@ -146,14 +177,22 @@ std::string ExtensionStatistics(EngineState& engine,
   std::vector<std::pair<std::string, size_t>> counts;
   std::unordered_map<std::string, size_t> slot;
   std::string lowered;
+  size_t last_slot = 0;
   for (const ImageEntry& image : images) {
     LowerExtension(*engine.platform, ExtensionOf(LastPathComponent(image)),
                    &lowered);
+    // Images of a folder mostly share their extension.
+    if (last_slot < counts.size() && counts[last_slot].first == lowered) {
+      ++counts[last_slot].second;
+      continue;
+    }
     auto found = slot.find(lowered);
     if (found == slot.end()) {
+      last_slot = counts.size();
       slot.emplace(lowered, counts.size());
       counts.emplace_back(lowered, 1);
     } else {
+      last_slot = found->second;
       ++counts[found->second].second;
     }
   }

@@ -99,7 +99,8 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   if (!o.quiet) PrintBanner(engine);
   PrintSettings(engine);
 
-  if (!SourceDirExists(engine, o.sourceDir)) {
+  FolderListing source_listing;
+  if (!SourceDirExists(engine, o.sourceDir, &source_listing)) {
     LogLine(engine, engine.Text(Msg::ErrorPathNotFound) + o.sourceDir);
     return kExitPathError;
   }
@@ -107,7 +108,7 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   LogLine(engine, engine.Text(Msg::ScanStart));
   ParseExtensionList(engine, o.extensionList);
   engine.images.clear();
-  ScanImages(engine, "");
+  ScanImages(engine, "", &source_listing);
   LogLine(engine, engine.Text(Msg::ScanComplete) +
                       std::to_string(engine.images.size()));
   if (engine.images.empty()) {

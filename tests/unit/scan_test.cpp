@@ -237,6 +237,35 @@ TEST(SourceDirExists, NeedsAListableFolder) {
   EXPECT_FALSE(SourceDirExists(f.engine, ""));
 }
 
+// The check of the source folder hands its listing to the scan: same
+// images, and the top folder is listed once, not twice.
+TEST(SourceDirExists, KeptListingStartsTheScan) {
+  const struct {
+    char separator;
+    const char* source;
+    const char* top;
+    const char* sub;
+    const char* image;
+  } cases[] = {
+      {'/', "/p/", "/p", "/p/d", "d/b.png"},
+      {'\\', "C:\\pics\\", "C:\\pics", "C:\\pics\\d", "d\\b.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EngineFixture f;
+    f.platform.separator = c.separator;
+    f.engine.options.sourceDir = c.source;
+    f.platform.AddFolder(c.top, {File("a.png"), Dir("d")});
+    f.platform.AddFolder(c.sub, {File("b.png")});
+    FolderListing top;
+    ASSERT_TRUE(SourceDirExists(f.engine, c.source, &top));
+    ParseExtensionList(f.engine, "png");
+    ASSERT_TRUE(ScanImages(f.engine, "", &top));
+    EXPECT_EQ(f.engine.images, (Strings{"a.png", c.image}));
+    EXPECT_EQ(f.platform.listings, 2);
+  }
+}
+
 TEST(ExtensionStatistics, CountsPerExtensionInFirstSeenOrder) {
   EngineFixture f;
   Strings images = {"a.png", "x\\b.PNG", "c.jpg",

@@ -134,3 +134,59 @@ TEST(Utf8, ValidityAndReadableFormOfFileSystemBytes) {
   EXPECT_EQ(Utf8SequenceLength("a\xED\x95\x9C", 1), 3u);
   EXPECT_EQ(Utf8SequenceLength("a\x95\x9C", 1), 0u);
 }
+
+// The case helpers work on eight bytes at a time; every byte value must
+// come out as a byte-by-byte mapping would have it, wherever it stands in
+// a word or in the tail after the last whole word.
+TEST(AsciiCase, EveryByteValueInEveryPosition) {
+  for (size_t length : {1u, 7u, 8u, 9u, 17u}) {
+    for (size_t at = 0; at < length; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::string text(length, 'm');
+        text[at] = static_cast<char>(value);
+        const char c = static_cast<char>(value);
+        const char upper = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        const char lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+        std::string want_upper(length, 'M');
+        want_upper[at] = upper;
+        std::string want_lower(length, 'm');
+        want_lower[at] = lower;
+        SCOPED_TRACE(::testing::Message() << "length " << length << " at " << at
+                                          << " byte " << value);
+        ASSERT_EQ(AsciiUpper(text), want_upper);
+        ASSERT_EQ(AsciiLower(AsciiUpper(text)), want_lower);
+        ASSERT_EQ(IsAscii(text), value < 0x80);
+      }
+    }
+  }
+  EXPECT_TRUE(IsAscii(""));
+  EXPECT_EQ(AsciiUpper(""), "");
+}
+
+TEST(LastPathComponent, TakesThePartAfterEitherSeparator) {
+  const struct {
+    const char* path;
+    const char* last;
+  } cases[] = {
+      {"a.png", "a.png"},
+      {"d/a.png", "a.png"},
+      {"d\\e/a.png", "a.png"},
+      {"d/e\\a.png", "a.png"},
+      {"folder/", ""},
+      {"/", ""},
+      {"", ""},
+      {"\\a", "a"},
+      // Separators on either side of an eight-byte block from the end.
+      {"folder/12345678", "12345678"},
+      {"folder\\1234567", "1234567"},
+      {"folder/123456789", "123456789"},
+      {"1234567/", ""},
+      {"a very long folder name/and a long file name.png",
+       "and a long file name.png"},
+      {"no separator in more than eight bytes",
+       "no separator in more than eight bytes"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LastPathComponent(c.path), c.last) << c.path;
+  }
+}

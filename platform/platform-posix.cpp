@@ -151,11 +151,12 @@ class EndingSignalsHeld {
     sigset_t set;
     sigemptyset(&set);
     for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
-    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    // Per thread: the write-back thread holds them back for itself too.
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
   EndingSignalsHeld(const EndingSignalsHeld&) = delete;
   EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
  private:
   sigset_t previous_;

@@ -50,6 +50,7 @@ bool WriteGalleryPage(const PageInput& run_input, std::string_view output_path,
   WriteGallerySection(input, out, images, first, last);
   if (total_pages > 1) WritePaginationBar(input, out, total_pages);
   WriteInfoSection(input, out, images, first, last);
+  WriteLibraryScripts(input, out);
   WriteBehaviourScript(input, out);
   WriteSearchBlock(input, out);
 

@@ -24,6 +24,6 @@ function fillThumbs(page){
 }
 // Page 1's pictures are asked for as soon as the slots exist, before the
 // file table, the libraries and the behaviour are read. An address naming
-// a place leaves the first page to the start-up, so that no other page's
-// pictures are fetched and shown first.
+// a place leaves the slots to the start-up, which goes there: page 1 shown
+// now would stand on screen, wrongly, while the rest of the page is read.
 if(!/(?:^#|&)(?:page|image|path)=/.test(location.hash))fillThumbs(1);

@@ -32,10 +32,11 @@ void WritePaginationBar(const PageInput& input, PageStream& out,
 void WriteInfoSection(const PageInput& input, PageStream& out,
                       const std::vector<ImageEntry>& images, size_t first,
                       size_t last);
-// jQuery and the lightbox script. They come after the gallery and the file
-// table, so that the first page's thumbnails are asked for before some
-// hundred kilobytes of library are compiled and run, and before the
-// behaviour script, so that no handler can call the viewer before it exists.
+// jQuery and the lightbox script, right after the gallery: the first page's
+// thumbnails are asked for before some hundred kilobytes of library are
+// compiled and run, the libraries are done with before the file table's
+// records swell the heap (compiled later, they raise the peak), and no
+// handler of the behaviour script can call the viewer before it exists.
 void WriteLibraryScripts(const PageInput& input, PageStream& out);
 // The page's main script: paging, viewer, slideshow, keys, copy path.
 void WriteBehaviourScript(const PageInput& input, PageStream& out);

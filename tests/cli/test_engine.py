@@ -55,8 +55,8 @@ def test_default_run(engine, box):
 def check_libraries(page):
     # The page carries the installed library texts unchanged: the lightbox
     # style sheet as the head's second style element; jQuery, then the
-    # lightbox script, as script elements of their own after the file table
-    # and before the behaviour script, so the head holds no script at all.
+    # lightbox script, as script elements of their own right after the
+    # gallery and before the file table, so the head holds no script at all.
     modules = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                            "..", "node_modules")
     def text(*parts):
@@ -75,15 +75,15 @@ def check_libraries(page):
     check(at_style > 0 and head.count(b"<style>") == 2,
           "the lightbox style is not the second style element, unchanged")
     check(b"<script" not in head, "the head holds a script")
-    at_table, at_jquery = (page.find(b"</tbody></table></div>\r\n"),
-                           page.find(jquery))
-    check(head_end < at_table < at_jquery and page.count(jquery) == 1 and
+    at_gallery, at_jquery, at_info = (page.find(b"<div class='gallery'"),
+                                      page.find(jquery),
+                                      page.find(b"<div class='info-section'>"))
+    check(head_end < at_gallery < at_jquery < at_info and
+          page.count(jquery) == 1 and
           page.startswith(popup, at_jquery + len(jquery)) and
-          page.startswith(b"<script>\r\n", at_jquery + len(jquery) +
-                          len(popup)),
-          "jQuery and the lightbox script are not the two scripts between "
-          "the file table and the behaviour script, unchanged and in that "
-          "order")
+          page.rfind(b"</div>\r\n", 0, at_jquery) + 8 == at_jquery,
+          "jQuery and the lightbox script are not the two scripts right after "
+          "the gallery, unchanged and in that order")
 
 
 def test_korean_run(engine, box):

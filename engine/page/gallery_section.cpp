@@ -79,6 +79,7 @@ void WriteManifest(const PageInput& input, PageStream& out,
   PutNumber(out, PageCount(static_cast<int64_t>(images.size()), per_page));
   PutLine(out, ";");
   PutFragmentLines(out, EMBEDDED_TEXT(page_slot_builder));
+  PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_fill));
   PutLine(out, "</script></div>");
 }
 

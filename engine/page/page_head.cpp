@@ -162,11 +162,14 @@ void WritePageHead(const PageInput& input, PageStream& out,
   PutText(out, "<style>");
   PutText(out, input.libraries.popupStyle);
   PutLine(out, "</style>");
+  PutLine(out, "</head><body>");
+}
+
+void WriteLibraryScripts(const PageInput& input, PageStream& out) {
   PutLine(out, "<script>");
   PutLine(out, input.libraries.jquery);
   PutLine(out, "</script>");
   PutLine(out, "<script>");
   PutLine(out, input.libraries.popupScript);
   PutLine(out, "</script>");
-  PutLine(out, "</head><body>");
 }

@@ -18,7 +18,7 @@ inline bool IsPagedLayout(const PageInput& input) {
   return input.options.perPage >= 1;
 }
 
-// Document type to the opening of the body: title, style sheets, libraries.
+// Document type to the opening of the body: title and style sheets.
 void WritePageHead(const PageInput& input, PageStream& out,
                    int64_t current_page, int64_t page_count);
 // Static thumbnails, or the manifest, page constants and thumbnail slots.
@@ -32,6 +32,12 @@ void WritePaginationBar(const PageInput& input, PageStream& out,
 void WriteInfoSection(const PageInput& input, PageStream& out,
                       const std::vector<ImageEntry>& images, size_t first,
                       size_t last);
+// jQuery and the lightbox script, right after the gallery: the first page's
+// thumbnails are asked for before some hundred kilobytes of library are
+// compiled and run, the libraries are done with before the file table's
+// records swell the heap (compiled later, they raise the peak), and no
+// handler of the behaviour script can call the viewer before it exists.
+void WriteLibraryScripts(const PageInput& input, PageStream& out);
 // The page's main script: paging, viewer, slideshow, keys, copy path.
 void WriteBehaviourScript(const PageInput& input, PageStream& out);
 // Search button, popup and script, the footer line and the closing tags.

@@ -48,6 +48,7 @@ bool WriteGalleryPage(const PageInput& run_input, std::string_view output_path,
   const size_t last = images.empty() ? 0 : images.size() - 1;
   WritePageHead(input, out, 1, total_pages);
   WriteGallerySection(input, out, images, first, last);
+  WriteLibraryScripts(input, out);
   if (total_pages > 1) WritePaginationBar(input, out, total_pages);
   WriteInfoSection(input, out, images, first, last);
   WriteBehaviourScript(input, out);

@@ -53,15 +53,17 @@ def test_default_run(engine, box):
 
 
 def check_libraries(page):
-    # The page carries the installed library texts unchanged: jQuery in the
-    # first script element of the head, the lightbox script in the second,
-    # its style sheet in the second style element.
+    # The page carries the installed library texts unchanged: the lightbox
+    # style sheet as the head's second style element; jQuery, then the
+    # lightbox script, as script elements of their own right after the
+    # gallery and before the file table, so the head holds no script at all.
     modules = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                            "..", "node_modules")
     def text(*parts):
         with open(os.path.join(modules, *parts), "rb") as f:
             return f.read()
-    head = page[:page.index(b"</head><body>")]
+    head_end = page.index(b"</head><body>")
+    head = page[:head_end]
     jquery = b"<script>\r\n" + text("jquery", "dist", "jquery.min.js") + \
         b"\r\n</script>\r\n"
     popup = b"<script>\r\n" + text("magnific-popup", "dist",
@@ -69,14 +71,19 @@ def check_libraries(page):
         b"\r\n</script>\r\n"
     style = b"\r\n<style>" + text("magnific-popup", "dist",
                                    "magnific-popup.css") + b"</style>\r\n"
-    at_style, at_jquery, at_popup = (head.find(style), head.find(jquery),
-                                     head.find(popup))
+    at_style = head.find(style)
     check(at_style > 0 and head.count(b"<style>") == 2,
           "the lightbox style is not the second style element, unchanged")
-    check(at_style < at_jquery < at_popup and
-          head.endswith(popup),
-          "jQuery and the lightbox script are not the head's two scripts, "
-          "unchanged and in that order")
+    check(b"<script" not in head, "the head holds a script")
+    at_gallery, at_jquery, at_info = (page.find(b"<div class='gallery'"),
+                                      page.find(jquery),
+                                      page.find(b"<div class='info-section'>"))
+    check(head_end < at_gallery < at_jquery < at_info and
+          page.count(jquery) == 1 and
+          page.startswith(popup, at_jquery + len(jquery)) and
+          page.rfind(b"</div>\r\n", 0, at_jquery) + 8 == at_jquery,
+          "jQuery and the lightbox script are not the two scripts right after "
+          "the gallery, unchanged and in that order")
 
 
 def test_korean_run(engine, box):

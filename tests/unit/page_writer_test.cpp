@@ -81,6 +81,7 @@ std::string ExpandFragments(std::string page) {
       {"unpaged-manifest", EMBEDDED_TEXT(page_unpaged_manifest)},
       {"dir-click-unpaged", EMBEDDED_TEXT(page_dir_click_unpaged)},
       {"slot-builder", EMBEDDED_TEXT(page_slot_builder)},
+      {"thumb-fill", EMBEDDED_TEXT(page_thumb_fill)},
       {"row-slot-builder", EMBEDDED_TEXT(page_row_slot_builder)},
       {"search", EMBEDDED_TEXT(page_search)},
   };

@@ -2,21 +2,7 @@ function fillSlots(page){
   var start=(page-1)*perPage;
   var end=Math.min(start+perPage,manifest.length);
   var shown=end-start;
-  var slots=document.getElementsByClassName('thumb-slot');
-  for(var i=0;i<slots.length;i++){
-    var slot=slots[i];
-    if(i<shown){
-      var m=manifest[start+i];
-      slot.removeAttribute('src');
-      slot.alt=m.a;
-      slot.setAttribute('data-index',m.i);
-      slot.style.display='';
-      slot.src=m.s;
-    }else{
-      slot.style.display='none';
-      slot.setAttribute('data-index','');
-    }
-  }
+  fillThumbs(page);
   var rows=document.getElementsByClassName('page-row');
   for(var j=0;j<rows.length;j++){
     var row=rows[j];

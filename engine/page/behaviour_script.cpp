@@ -35,7 +35,7 @@ void WritePagedScript(const PageInput& input, PageStream& out) {
   // The row slots are filled by script; the label comes from the one text
   // the static rows use too.
   PutText(out, "var ownFolderLabel='");
-  PutText(out, kOwnFolderLabel);
+  PutText(out, OwnFolderLabel(input));
   PutLine(out, "';");
   WriteViewerAccess(out);
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_paged));

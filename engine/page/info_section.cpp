@@ -65,7 +65,7 @@ void WriteRows(const PageInput& input, PageStream& out, const PageRoot& root,
     PutHtmlEscaped(out, values.full);
     PutText(out, "'>");
     if (directory.empty()) {
-      PutText(out, kOwnFolderLabel);
+      PutText(out, OwnFolderLabel(input));
     } else {
       PutHtmlEscaped(out, directory);
     }

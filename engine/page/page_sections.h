@@ -12,7 +12,13 @@
 
 // Shown on the folder button of an image in the source folder itself, whose
 // folder part is empty: an empty button can be neither seen nor clicked.
-inline constexpr std::string_view kOwnFolderLabel = "(this folder)";
+// The language texts hold no such label, so it lives here, in the page's
+// two languages.
+inline std::string_view OwnFolderLabel(const PageInput& input) {
+  return input.catalogue.language == "ko"
+             ? "(\xEC\x9D\xB4 \xED\x8F\xB4\xEB\x8D\x94)"
+             : "(this folder)";
+}
 
 inline bool IsPagedLayout(const PageInput& input) {
   return input.options.perPage >= 1;

@@ -313,11 +313,19 @@ TEST(WriteGalleryPageTest, NamesThatAreNotUtf8AreShownWithReplacementChars) {
   EXPECT_NE(page.find("Folder: caf" + r + "</span>"), std::string::npos);
 }
 
-TEST(WriteGalleryPageTest, LanguageCodeGoesIntoTheHtmlElement) {
-  PageFixture f;
-  LoadCatalogue(&f.engine.catalogue, "ko", CatalogueReload::kAlways);
-  const std::string page = f.Write({"a.png"});
-  EXPECT_EQ(page.rfind("<!DOCTYPE html><html lang='ko'><head>", 0), 0u);
+TEST(WriteGalleryPageTest,
+     PageLanguageGoesIntoTheHtmlElementAndOwnFolderLabel) {
+  for (int64_t per_page : {10, 0}) {
+    SCOPED_TRACE(per_page);
+    PageFixture f;
+    f.engine.options.perPage = per_page;
+    LoadCatalogue(&f.engine.catalogue, "ko", CatalogueReload::kAlways);
+    const std::string page = f.Write({"a.png"});
+    EXPECT_EQ(page.rfind("<!DOCTYPE html><html lang='ko'><head>", 0), 0u);
+    EXPECT_NE(page.find("(\xEC\x9D\xB4 \xED\x8F\xB4\xEB\x8D\x94)"),
+              std::string::npos);
+    EXPECT_EQ(page.find("(this folder)"), std::string::npos);
+  }
 }
 
 TEST(WriteGalleryPageTest, HostileTitleAndNamesCannotEndAScriptElement) {

@@ -186,6 +186,12 @@ class Platform {
   // Unicode case mapping through the system's tables.
   virtual std::string LowerCase(std::string_view text) const = 0;
   virtual std::string UpperCase(std::string_view text) const = 0;
+  // A name in the form this system compares names in: as it is on POSIX,
+  // upper-cased on Windows, where names that differ only in case are one
+  // (NTFS itself compares upper-cased names).
+  std::string ComparableName(std::string_view name) const {
+    return Separator() == '\\' ? UpperCase(name) : std::string(name);
+  }
 
   // --- where a file lands ---
   // The absolute form of a folder the way this system names it ("." and

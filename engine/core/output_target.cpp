@@ -19,8 +19,8 @@ std::string_view FileNameOf(std::string_view path, char separator) {
 bool SameName(EngineState& engine, std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a == b) return true;
-  return engine.Separator() == '\\' &&
-         engine.platform->LowerCase(a) == engine.platform->LowerCase(b);
+  return engine.Separator() == '\\' && engine.platform->ComparableName(a) ==
+                                           engine.platform->ComparableName(b);
 }
 
 }  // namespace

@@ -9,9 +9,8 @@ namespace {
 std::string ImageBaseFor(const PageInput& input, std::string_view output_path) {
   Platform& platform = input.platform;
   const char separator = input.Separator();
-  const auto fold = [&platform, separator](std::string_view name) {
-    // Windows treats names that differ only in case as one.
-    return separator == '\\' ? platform.UpperCase(name) : std::string(name);
+  const auto fold = [&platform](std::string_view name) {
+    return platform.ComparableName(name);
   };
   return ImageBase(platform.FolderOfFile(output_path),
                    platform.CanonicalFolder(input.options.sourceDir), separator,

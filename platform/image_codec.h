@@ -1,0 +1,42 @@
+// The one seam between the engine and the system's picture codecs: libvips
+// on POSIX, the Windows Imaging Component on Windows, an in-memory fake in
+// the unit tests. The engine never decodes a picture itself; it asks for a
+// small JPEG and gets its bytes, which it writes like any other output file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// What a scaled copy should look like. The copy is never larger than the
+// source: a small picture keeps its own size.
+struct ScaledImageRequest {
+  int width = 0;   // the box, in pixels
+  int height = 0;  //
+  // True: the copy covers the box and what overflows is cut away evenly on
+  // both sides (a square grid cell). False: the copy fits inside the box.
+  bool crop = false;
+  int quality = 80;  // JPEG quality, 1 to 100
+};
+
+class ImageCodec {
+ public:
+  virtual ~ImageCodec() = default;
+
+  // Decodes the picture at `source` (with the codec's own reduced-size
+  // decoding where it has one), turns it upright by its EXIF orientation,
+  // converts it to sRGB, scales it as asked and encodes it as a baseline
+  // JPEG into *jpeg. False on any failure (unreadable, truncated, not a
+  // picture, no codec for its format), with one line of the codec's own
+  // words in *error. Safe to call from several threads at once.
+  virtual bool EncodeScaledJpeg(std::string_view source,
+                                const ScaledImageRequest& request,
+                                std::string* jpeg, std::string* error) = 0;
+
+  // Whether this system has a decoder for files with this extension (lower
+  // case, no dot). On Windows this is how a missing HEIF extension shows.
+  virtual bool CanDecode(std::string_view extension) const = 0;
+};
+
+// The codec of the system the program runs on.
+std::unique_ptr<ImageCodec> CreateSystemImageCodec();

@@ -112,6 +112,9 @@ function watchFirstFill() {
 async function newPage(browser) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
+  // A million-image page can take longer than Playwright's default 30 s to
+  // load on a busy machine; a load is waited for however long it takes.
+  page.setDefaultNavigationTimeout(0);
   await page.route('**/*', (route) =>
     route.request().url().startsWith('file:') ? route.continue() : route.abort());
   return { context, page };

@@ -1,5 +1,6 @@
 #include "engine/page/page_fragments.h"
 #include "engine/page/page_paths.h"
+#include "engine/page/page_records.h"
 #include "engine/page/page_sections.h"
 #include "engine/page/page_writer.h"
 
@@ -23,12 +24,11 @@ void BuildImageAddress(ImageAddress* into, std::string_view image_base,
 }
 
 void WriteStaticThumbnails(const PageInput& input, PageStream& out,
-                           const std::vector<ImageEntry>& images, size_t first,
-                           size_t last) {
+                           std::span<const ImageEntry> images) {
   const char separator = input.Separator();
   PutLine(out, "<div class='gallery'>");
   ImageAddress image;
-  for (size_t k = first; k <= last && k < images.size(); ++k) {
+  for (size_t k = 0; k < images.size(); ++k) {
     BuildImageAddress(&image, input.imageBase, images[k], separator);
     PutText(out, "<img class='thumb' src='");
     PutHtmlEscaped(out, image.address);
@@ -44,8 +44,7 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
 }
 
 void WriteManifest(const PageInput& input, PageStream& out,
-                   const std::vector<ImageEntry>& images, size_t first,
-                   size_t last) {
+                   std::span<const ImageEntry> images) {
   const char separator = input.Separator();
   const int64_t per_page = input.options.perPage;
   PutLine(out, "<div class='gallery' id='gallery-container'>");
@@ -60,18 +59,18 @@ void WriteManifest(const PageInput& input, PageStream& out,
   PutLine(out, "';");
   PutLine(out, "const manifest=[];");
   ImageAddress image;
-  for (size_t k = first; k <= last && k < images.size(); ++k) {
+  for (size_t k = 0; k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
     BuildImageAddress(&image, input.imageBase, images[k], separator);
-    PutText(out, "manifest.push({s:'");
+    PutText(out, page_records::kImageOpen);
     PutScriptEscaped(out, image.address);
-    PutText(out, "',a:'");
+    PutText(out, page_records::kImageName);
     PutScriptEscaped(out, ImageDisplayName(image.readable, separator));
-    PutText(out, "',i:");
+    PutText(out, page_records::kImagePosition);
     PutNumber(out, position);
-    PutText(out, ",p:");
+    PutText(out, page_records::kImagePage);
     PutNumber(out, position / per_page + 1);
-    PutLine(out, "});");
+    PutLine(out, page_records::kImageClose);
   }
   PutText(out, "const perPage=");
   PutNumber(out, per_page);
@@ -86,17 +85,15 @@ void WriteManifest(const PageInput& input, PageStream& out,
 }  // namespace
 
 void WriteGallerySection(const PageInput& input, PageStream& out,
-                         const std::vector<ImageEntry>& images, size_t first,
-                         size_t last) {
+                         std::span<const ImageEntry> images) {
   if (IsPagedLayout(input)) {
-    WriteManifest(input, out, images, first, last);
+    WriteManifest(input, out, images);
   } else {
-    WriteStaticThumbnails(input, out, images, first, last);
+    WriteStaticThumbnails(input, out, images);
   }
 }
 
-void WritePaginationBar(const PageInput& input, PageStream& out,
-                        int64_t /*page_count*/) {
+void WritePaginationBar(const PageInput& input, PageStream& out) {
   PutText(out,
           "<div class='pagination'><button "
           "onclick='showPage(window.currentPage-1)' id='btn-prev'>");

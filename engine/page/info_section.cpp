@@ -2,6 +2,7 @@
 #include "engine/page/page_escape.h"
 #include "engine/page/page_fragments.h"
 #include "engine/page/page_paths.h"
+#include "engine/page/page_records.h"
 #include "engine/page/page_sections.h"
 
 namespace {
@@ -45,12 +46,11 @@ void BuildDirectoryValues(DirectoryValues* values, const PageRoot& root,
 }
 
 void WriteRows(const PageInput& input, PageStream& out, const PageRoot& root,
-               const std::vector<ImageEntry>& images, size_t first,
-               size_t last) {
+               std::span<const ImageEntry> images) {
   const char separator = input.Separator();
   DirectoryValues values;
   std::string readable_copy;
-  for (size_t k = first; k <= last && k < images.size(); ++k) {
+  for (size_t k = 0; k < images.size(); ++k) {
     const std::string_view image = ReadablePath(images[k], &readable_copy);
     // The file name is what follows the directory part.
     const std::string_view directory = ImageDirectoryPart(image, separator);
@@ -85,9 +85,9 @@ void WriteRows(const PageInput& input, PageStream& out, const PageRoot& root,
 struct EscapedFolderValues {
   std::string directory;
   bool valid = false;
-  std::string trimmed;  // r
-  std::string full;     // t
-  std::string part;     // d
+  std::string trimmed;
+  std::string full;
+  std::string part;
 };
 
 const EscapedFolderValues& FolderValuesFor(EscapedFolderValues* cache,
@@ -110,8 +110,7 @@ const EscapedFolderValues& FolderValuesFor(EscapedFolderValues* cache,
 
 void WriteTableManifest(const PageInput& input, PageStream& out,
                         const PageRoot& root,
-                        const std::vector<ImageEntry>& images, size_t first,
-                        size_t last) {
+                        std::span<const ImageEntry> images) {
   const char separator = input.Separator();
   const int64_t per_page = input.options.perPage;
   PutLine(out, "</tbody></table></div>");
@@ -119,25 +118,25 @@ void WriteTableManifest(const PageInput& input, PageStream& out,
   EscapedFolderValues cache;
   DirectoryValues values;
   std::string readable_copy;
-  for (size_t k = first; k <= last && k < images.size(); ++k) {
+  for (size_t k = 0; k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
     const std::string_view image = ReadablePath(images[k], &readable_copy);
     const std::string_view directory = ImageDirectoryPart(image, separator);
     const EscapedFolderValues& folder =
         FolderValuesFor(&cache, &values, root, directory, separator);
-    PutText(out, "tableManifest.push({i:");
+    PutText(out, page_records::kRowOpen);
     PutNumber(out, position);
-    PutText(out, ",n:'");
+    PutText(out, page_records::kRowFileName);
     PutScriptEscaped(out, image.substr(directory.size()));
-    PutText(out, "',r:'");
+    PutText(out, page_records::kRowTrimmedFolder);
     PutText(out, folder.trimmed);
-    PutText(out, "',t:'");
+    PutText(out, page_records::kRowFullFolder);
     PutText(out, folder.full);
-    PutText(out, "',d:'");
+    PutText(out, page_records::kRowShownFolder);
     PutText(out, folder.part);
-    PutText(out, "',p:");
+    PutText(out, page_records::kRowPage);
     PutNumber(out, position / per_page + 1);
-    PutLine(out, "});");
+    PutLine(out, page_records::kRowClose);
   }
   PutFragmentLines(out, EMBEDDED_TEXT(page_row_slot_builder));
   PutLine(out, "</script>");
@@ -146,8 +145,7 @@ void WriteTableManifest(const PageInput& input, PageStream& out,
 }  // namespace
 
 void WriteInfoSection(const PageInput& input, PageStream& out,
-                      const std::vector<ImageEntry>& images, size_t first,
-                      size_t last) {
+                      std::span<const ImageEntry> images) {
   PageRoot root =
       ResolvePageRoot(input.options.sourceDir, input.platform.WorkingFolder(),
                       input.Separator());
@@ -156,8 +154,8 @@ void WriteInfoSection(const PageInput& input, PageStream& out,
   root.folderName = std::string(ReadablePath(root.folderName, &readable_copy));
   WriteHeader(input, out, root, images.size());
   if (IsPagedLayout(input)) {
-    WriteTableManifest(input, out, root, images, first, last);
+    WriteTableManifest(input, out, root, images);
   } else {
-    WriteRows(input, out, root, images, first, last);
+    WriteRows(input, out, root, images);
   }
 }

@@ -1,7 +1,5 @@
 #include "engine/page/page_escape.h"
 
-#include "engine/page/page_writer.h"
-
 namespace {
 
 struct StringSink {

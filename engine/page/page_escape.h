@@ -106,3 +106,5 @@ void EscapeScriptInto(Sink& out, std::string_view text) {
 
 void AppendHtmlEscaped(std::string* out, std::string_view text);
 void AppendScriptEscaped(std::string* out, std::string_view text);
+std::string HtmlEscape(std::string_view text);
+std::string ScriptStringEscape(std::string_view text);

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "engine/page/page_input.h"
 #include "engine/page/page_stream.h"
@@ -27,17 +27,16 @@ inline bool IsPagedLayout(const PageInput& input) {
 // Document type to the opening of the body: title and style sheets.
 void WritePageHead(const PageInput& input, PageStream& out,
                    int64_t current_page, int64_t page_count);
-// Static thumbnails, or the manifest, page constants and thumbnail slots.
+// Static thumbnails, or the manifest, page constants and thumbnail slots
+// (the records are described in page_records.h).
 void WriteGallerySection(const PageInput& input, PageStream& out,
-                         const std::vector<ImageEntry>& images, size_t first,
-                         size_t last);
-// Previous and next buttons around the page-number holder.
-void WritePaginationBar(const PageInput& input, PageStream& out,
-                        int64_t page_count);
+                         std::span<const ImageEntry> images);
+// Previous and next buttons around the page-number holder, which the
+// script fills.
+void WritePaginationBar(const PageInput& input, PageStream& out);
 // Header line and file table, or its table manifest and row slots.
 void WriteInfoSection(const PageInput& input, PageStream& out,
-                      const std::vector<ImageEntry>& images, size_t first,
-                      size_t last);
+                      std::span<const ImageEntry> images);
 // jQuery and the lightbox script, right after the gallery: the first page's
 // thumbnails are asked for before some hundred kilobytes of library are
 // compiled and run, the libraries are done with before the file table's

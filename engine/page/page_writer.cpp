@@ -41,15 +41,11 @@ bool WriteGalleryPage(const PageInput& run_input, std::string_view output_path,
   input.imageBase = ImageBaseFor(input, output_path);
   PageStream out;
   StartPageStream(&out, file.get());
-  // With no images the last position is "before the first": the loops see
-  // an empty range.
-  const size_t first = 0;
-  const size_t last = images.empty() ? 0 : images.size() - 1;
   WritePageHead(input, out, 1, total_pages);
-  WriteGallerySection(input, out, images, first, last);
+  WriteGallerySection(input, out, images);
   WriteLibraryScripts(input, out);
-  if (total_pages > 1) WritePaginationBar(input, out, total_pages);
-  WriteInfoSection(input, out, images, first, last);
+  if (total_pages > 1) WritePaginationBar(input, out);
+  WriteInfoSection(input, out, images);
   WriteBehaviourScript(input, out);
   WriteSearchBlock(input, out);
 

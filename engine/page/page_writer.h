@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +16,3 @@ bool WriteGalleryPage(const PageInput& input, std::string_view output_path,
                       int* error_code = nullptr);
 
 int64_t PageCount(int64_t count, int64_t per_page);
-std::string HtmlEscape(std::string_view text);
-std::string ScriptStringEscape(std::string_view text);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "engine/page/page_writer.h"
+#include "engine/page/page_escape.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

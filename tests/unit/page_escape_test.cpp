@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/page/page_paths.h"
-#include "engine/page/page_writer.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The manifest's and tableManifest's fields: engine/page/page_records.h.
 function fillSlots(page){
   var start=(page-1)*perPage;
   var end=Math.min(start+perPage,manifest.length);

@@ -8,6 +8,7 @@ document.addEventListener('DOMContentLoaded',function(){
   if(!button||!popup||!closer||!field||!list)return;
   var scroller=list.closest('.search-container')||popup;
   var searchQuery='';
+  // The manifest's fields: engine/page/page_records.h.
   var lowerNames=null;
   var lowered=0;
   var loweringTimer=0;

@@ -1,3 +1,4 @@
+// The manifest's fields: engine/page/page_records.h.
 // The slots hold one page's pictures at a time; filling them again with the
 // page they already show would only fetch the same pictures anew.
 var thumbsPage=0;

@@ -1,3 +1,4 @@
+// The manifest's fields: engine/page/page_records.h.
 // The reader's place is kept in the address's fragment, "#page=3" and, while
 // the viewer is open, "&image=27&path=trip/a.png" (1-based position and
 // relative path), so a reload, the back button or a link sent to someone

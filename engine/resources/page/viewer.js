@@ -1,3 +1,4 @@
+// The manifest's fields: engine/page/page_records.h.
 var slideshowTimer=0;
 var slideshowRunning=false;
 var currentIndex=0;

@@ -11,23 +11,29 @@
 #include <emmintrin.h>
 #endif
 
-// The bytes an encoder stops at: up to eight single values, and optionally
-// every byte below 0x20 or from 0x80 on. `table` says the same per byte.
+// Besides its single values, an encoder may stop at every control byte
+// (below 0x20), or at those and every byte from 0x80 on.
+enum class StopRange { kNone, kControls, kControlsAndHigh };
+
+// The bytes an encoder stops at: up to eight single values and a range.
+// `table` says the same per byte.
 struct ByteStops {
   bool table[256] = {};
   unsigned char values[8] = {};
   int count = 0;
-  bool controlsAndHigh = false;
+  StopRange range = StopRange::kNone;
 
   constexpr ByteStops(std::initializer_list<unsigned char> stops,
-                      bool controls_and_high) {
+                      StopRange stop_range) {
     for (unsigned char c : stops) {
       values[count++] = c;
       table[c] = true;
     }
-    controlsAndHigh = controls_and_high;
-    if (controls_and_high) {
+    range = stop_range;
+    if (range != StopRange::kNone) {
       for (int c = 0; c < 0x20; ++c) table[c] = true;
+    }
+    if (range == StopRange::kControlsAndHigh) {
       for (int c = 0x80; c < 0x100; ++c) table[c] = true;
     }
   }
@@ -37,10 +43,15 @@ struct ByteStops {
 // One bit per byte of the sixteen at `at` that `stops` names.
 inline int StopMask(const ByteStops& stops, const char* at) {
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  // Signed compare: below 0x20 and from 0x80 on are both "less than".
-  __m128i hit = stops.controlsAndHigh
-                    ? _mm_cmplt_epi8(block, _mm_set1_epi8(0x20))
-                    : _mm_setzero_si128();
+  // Signed compare: below 0x20 and from 0x80 on are both "less than";
+  // the bytes from 0x80 on are the negative ones.
+  __m128i hit = _mm_setzero_si128();
+  if (stops.range != StopRange::kNone) {
+    hit = _mm_cmplt_epi8(block, _mm_set1_epi8(0x20));
+    if (stops.range == StopRange::kControls) {
+      hit = _mm_andnot_si128(_mm_cmplt_epi8(block, _mm_setzero_si128()), hit);
+    }
+  }
   for (int k = 0; k < stops.count; ++k) {
     hit = _mm_or_si128(
         hit, _mm_cmpeq_epi8(block,

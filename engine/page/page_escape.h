@@ -12,9 +12,24 @@
 
 namespace page_escape_detail {
 
-constexpr ByteStops kHtmlStops({'&', '<', '>', '"', '\'', '\r', '\n'}, false);
+constexpr ByteStops kHtmlStops({'&', '<', '>', '"', '\'', '\r', '\n'},
+                               StopRange::kNone);
 // Names rarely hold any of these, so long runs are copied without a look.
-constexpr ByteStops kScriptStops({'\\', '\'', '"', '\r', '\n', '<'}, false);
+constexpr ByteStops kScriptStops({'\\', '\'', '"', '<', 0x7F},
+                                 StopRange::kControls);
+
+// "\x00" to "\x1f" and "\x7f", indexed by the byte (0x20 for 0x7F).
+inline constexpr char kHexEscapes[] =
+    "\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\x09\\x0a\\x0b\\x0c\\x0d\\x0"
+    "e\\x0f"
+    "\\x10\\x11\\x12\\x13\\x14\\x15\\x16\\x17\\x18\\x19\\x1a\\x1b\\x1c\\x1d\\x1"
+    "e\\x1f"
+    "\\x7f";
+
+inline std::string_view HexEscape(unsigned char c) {
+  const size_t at = c == 0x7F ? 0x20 : c;
+  return std::string_view(kHexEscapes + 4 * at, 4);
+}
 
 }  // namespace page_escape_detail
 
@@ -70,9 +85,11 @@ void EscapeHtmlInto(Sink& out, std::string_view text) {
              });
 }
 
-// Backslash, both quotes and line breaks as script escapes; also "</" as
-// "<\/" and "<!--" as "<\!--", so no name or title can end or disturb the
-// script element it is written into.
+// Backslash and both quotes as script escapes, and every control character
+// as an escape of itself (CR as "\r", LF as "\n", the others and DEL as
+// "\x1b" and the like), so the string holds exactly the name's bytes; also
+// "</" as "<\/" and "<!--" as "<\!--", so no name or title can end or
+// disturb the script element it is written into.
 template <typename Sink>
 void EscapeScriptInto(Sink& out, std::string_view text) {
   EscapeInto(
@@ -86,11 +103,10 @@ void EscapeScriptInto(Sink& out, std::string_view text) {
           case '"':
             return "\\\"";
           case '\r':
-            if (t.substr(i + 1, 1) == "\n") *consumed = 2;
-            return "\\n";
+            return "\\r";
           case '\n':
             return "\\n";
-          default:  // '<': only "</" and "<!--" could end the script element
+          case '<':  // only "</" and "<!--" could end the script element
             if (t.substr(i + 1, 1) == "/") {
               *consumed = 2;
               return "<\\/";
@@ -100,6 +116,9 @@ void EscapeScriptInto(Sink& out, std::string_view text) {
               return "<\\!";
             }
             return std::string_view();
+          default:  // another control character, or DEL
+            return page_escape_detail::HexEscape(
+                static_cast<unsigned char>(t[i]));
         }
       });
 }

@@ -45,7 +45,8 @@ namespace {
 // and non-ASCII. "/" goes through as it is; spaces matter only at the ends.
 // Ordinary names hold few of them, so the encoder copies long runs without
 // a look.
-constexpr ByteStops kUrlStops({'%', '#', '?', '\\', ':', '|', 0x7F}, true);
+constexpr ByteStops kUrlStops({'%', '#', '?', '\\', ':', '|', 0x7F},
+                              StopRange::kControlsAndHigh);
 
 void AppendPercent(std::string* out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";

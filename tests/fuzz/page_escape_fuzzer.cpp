@@ -4,7 +4,7 @@
 // turn CR into LF), every "&" a character reference, and the references
 // decode to the input. Script escaping inside '...': no quote or line break
 // ends the literal, nothing ends the script element, and the JavaScript
-// string rules give back the input with its line breaks as LF.
+// string rules give back the input exactly, control characters included.
 #include <string>
 
 #include "common/text.h"
@@ -66,18 +66,29 @@ bool DecodeScriptString(std::string_view script, std::string* text) {
     const char e = script[i];
     if (e == 'n') {
       text->push_back('\n');
-    } else if (e == 'r' || e == 't' || e == 'x' || e == 'u' || IsDigit(e) ||
-               e == '\r' || e == '\n' || IsLowerLetter(e)) {
+    } else if (e == 'r') {
+      text->push_back('\r');
+    } else if (e == 'x') {
+      // Only for a control character that has no escape of its own.
+      if (script.size() - i < 3 || !IsHexDigit(script[i + 1]) ||
+          !IsHexDigit(script[i + 2])) {
+        return false;
+      }
+      const int code =
+          std::stoi(std::string(script.substr(i + 1, 2)), nullptr, 16);
+      if ((code >= 0x20 && code != 0x7F) || code == '\r' || code == '\n') {
+        return false;
+      }
+      text->push_back(static_cast<char>(code));
+      i += 2;
+    } else if (e == 't' || e == 'u' || IsDigit(e) || e == '\r' || e == '\n' ||
+               IsLowerLetter(e)) {
       return false;
     } else {
       text->push_back(e);  // \\ \' \" \/ \! stand for the character itself
     }
   }
   return true;
-}
-
-std::string LineBreaksAsLf(std::string_view text) {
-  return ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n");
 }
 
 }  // namespace
@@ -95,8 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string lower = AsciiLower(script);
   FUZZ_CHECK(lower.find("</") == std::string::npos);
   FUZZ_CHECK(lower.find("<!--") == std::string::npos);
+  for (char c : script) {
+    FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+  }
   std::string from_script;
   FUZZ_CHECK(DecodeScriptString(script, &from_script));
-  FUZZ_CHECK(from_script == LineBreaksAsLf(text));
+  FUZZ_CHECK(from_script == text);
   return 0;
 }

@@ -186,3 +186,47 @@ test('the toast lives one second after the last copy', async () => {
     assert.equal(await shownAfter(20), false, 'hidden one second after the second copy');
   });
 });
+
+// Folder names holding control characters, or stored decomposed: the
+// folder cell shows them and the copy gives the real path, byte for byte
+// (a CR read back as LF would name another folder).
+describe('copy path of folders with control characters in their names', () => {
+  const folders = [
+    'cr\rfolder',
+    'lf\nfolder',
+    'crlf\r\nfolder',
+    'esc\x1b[31mred',
+    'tab\there',
+    'bell\x07 del\x7f',
+    'e\u0301cole NFD',
+  ];
+  const images = folders.map((folder, k) => `${folder}/shot${k}.png`);
+  for (const [mode, args] of [
+    ['paged', ['-p', '10']],
+    ['unpaged', ['-p', '0']],
+  ]) {
+    test(mode, async () => {
+      const gallery = buildGallery(images, args);
+      await withGallery(getBrowser(), gallery, {
+        permissions: ['clipboard-read', 'clipboard-write'],
+        beforeLoad: (page) => page.addInitScript(watchCopies),
+      }, async ({ page }) => {
+        for (const folder of folders) {
+          const before = (await copies(page)).length;
+          const shown = await page.evaluate((name) => {
+            const button = Array.from(document.querySelectorAll('.dir-path'))
+              .find((b) => b.getAttribute('data-relpath') === name);
+            if (!button) return null;
+            button.click();
+            return { text: button.textContent, tooltip: button.title };
+          }, folder);
+          assert.ok(shown, `a folder button for ${JSON.stringify(folder)}`);
+          assert.equal(shown.text, `${folder}/`);
+          assert.equal(shown.tooltip, `${gallery.srcDir}/${folder}`);
+          await waitForCopies(page, before + 1);
+          assert.equal((await copies(page))[before].text, `${gallery.srcDir}/${folder}`, JSON.stringify(folder));
+        }
+      });
+    });
+  }
+});

@@ -37,10 +37,6 @@ TEST(ScriptStringEscapeTest, KeepsSingleQuotedLiteralsClosed) {
       {"O'Hara\"", "O\\'Hara\\\""},
       {"C:\\pics\\", "C:\\\\pics\\\\"},
       {"\\'", "\\\\\\'"},
-      {"a\r\nb", "a\\nb"},
-      {"a\nb\rc", "a\\nb\\nc"},
-      {"\n\r", "\\n\\n"},
-      {"\r\r\n", "\\n\\n"},
       // A lone "<" is harmless inside a script string and stays.
       {"Trip <1>", "Trip <1>"},
       {"a<b", "a<b"},
@@ -51,6 +47,30 @@ TEST(ScriptStringEscapeTest, KeepsSingleQuotedLiteralsClosed) {
   for (const EscapeCase& c : cases) {
     EXPECT_EQ(ScriptStringEscape(c.input), c.expected) << c.input;
   }
+}
+
+// A folder name can hold any control character; the script string must
+// give back exactly its bytes (a CR read back as LF copies a wrong path).
+TEST(ScriptStringEscapeTest, EveryControlCharacterIsAnEscapeOfItself) {
+  const EscapeCase cases[] = {
+      {"a\r\nb", "a\\r\\nb"},
+      {"a\nb\rc", "a\\nb\\rc"},
+      {"\n\r", "\\n\\r"},
+      {"\r\r\n", "\\r\\r\\n"},
+      {"tab\there", "tab\\x09here"},
+      {"\x1b]0;TITLE\x07", "\\x1b]0;TITLE\\x07"},
+      {"\x01\x0b\x0c\x1f", "\\x01\\x0b\\x0c\\x1f"},
+      {"del\x7f", "del\\x7f"},
+      // Bytes of other characters stay: UTF-8, NEL's and U+2028's included.
+      {"caf\xC3\xA9 \xC2\x85 \xE2\x80\xA8",
+       "caf\xC3\xA9 \xC2\x85 \xE2\x80\xA8"},
+      {"\x20~", " ~"},
+  };
+  for (const EscapeCase& c : cases) {
+    EXPECT_EQ(ScriptStringEscape(c.input), c.expected) << c.input;
+  }
+  const std::string nul("a\0b", 3);
+  EXPECT_EQ(ScriptStringEscape(nul), "a\\x00b");
 }
 
 TEST(ScriptStringEscapeTest, NoValueCanEndOrDisturbTheScriptElement) {

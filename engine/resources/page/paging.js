@@ -1,5 +1,5 @@
-// The manifest's and tableManifest's fields: engine/page/page_records.h.
 function fillSlots(page){
+  // The manifest's and tableManifest's fields: engine/page/page_records.h.
   var start=(page-1)*perPage;
   var end=Math.min(start+perPage,manifest.length);
   var shown=end-start;

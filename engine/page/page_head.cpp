@@ -130,6 +130,22 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           ".search-results li:focus"
           "{background:#e8f0fe;outline:2px solid #4a90d9;"
           "outline-offset:-2px}");
+  // A picture that cannot be loaded keeps the viewer's frame: the lightbox
+  // would hide its whole content, and the close button, the caption and the
+  // counter with it. The picture's box stays, empty, under the lightbox's
+  // error text. The viewer's buttons show focus with the thumbnails' ring;
+  // the close button's box spans the picture's width, so it is narrowed to
+  // its glyph while the ring shows.
+  PutLine(out,
+          ".mfp-wrap .mfp-s-error .mfp-content{display:inline-block}"
+          ".mfp-wrap .mfp-s-error .mfp-figure{display:block}"
+          ".mfp-wrap .mfp-s-error img.mfp-img{visibility:hidden;"
+          "min-width:min(480px,80vw);min-height:50vh}"
+          ".mfp-wrap .mfp-close:focus-visible,"
+          ".mfp-wrap .mfp-arrow:focus-visible,"
+          ".mfp-wrap .mfp-btn-slideshow:focus-visible{opacity:1;"
+          "outline:3px solid #4a90d9;outline-offset:2px}"
+          ".mfp-wrap .mfp-image-holder .mfp-close:focus-visible{width:44px}");
 }
 
 }  // namespace

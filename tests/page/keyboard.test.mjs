@@ -48,6 +48,9 @@ for (const [mode, args] of [
     test('Tab reaches the thumbnails, Enter and Space open them, focus comes back', async () => {
       await withGallery(getBrowser(), gallery, async ({ page }) => {
         const manifest = await readManifest(page);
+        // The search button, at the top of the screen, is the first stop.
+        await page.keyboard.press('Tab');
+        assert.equal((await focused(page)).className, 'search-btn');
         await page.keyboard.press('Tab');
         const first = await focused(page);
         assert.match(first.className, /\bthumb\b/);

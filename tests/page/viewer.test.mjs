@@ -98,7 +98,7 @@ for (const [mode, args] of [
         const folderButton = mode === 'paged' ? 'tr.page-row[data-slot="3"] .dir-path' : '.dir-path[data-relpath="set0"]';
         await page.locator(folderButton).first().dispatchEvent('click');
         await sleep(150);
-        const toastText = await page.evaluate(() => document.getElementById('copy-toast')?.textContent ?? null);
+        const toastText = await page.evaluate(() => document.getElementById('copy-toast')?.textContent || null);
         assert.equal(toastText, mode === 'paged' ? null : 'Path copied');
         const waiting = await readViewer(page);
         assert.equal(waiting.counter, `1 / ${manifest.length}`);

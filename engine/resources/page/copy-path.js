@@ -1,12 +1,20 @@
 var toastTimer=0;
 var toastEl=null;
-function showToast(msg){
+// A live region is read out when its text changes, not when it appears
+// with its text: it is made, empty, as soon as the page's script runs.
+function toastElement(){
   if(!toastEl){
     toastEl=document.createElement('div');
     toastEl.id='copy-toast';
+    toastEl.setAttribute('role','status');
+    toastEl.setAttribute('aria-live','polite');
     document.body.appendChild(toastEl);
   }
-  toastEl.textContent=msg;
+  return toastEl;
+}
+toastElement();
+function showToast(msg){
+  toastElement().textContent=msg;
   toastEl.classList.add('show-toast');
   if(toastTimer)clearTimeout(toastTimer);
   toastTimer=setTimeout(function(){toastEl.classList.remove('show-toast');toastTimer=0;},1000);

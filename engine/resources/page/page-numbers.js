@@ -2,7 +2,7 @@ function renderPageNumbers(page){
   var holder=document.getElementById('page-numbers');
   if(!holder)return;
   var c=page,t=totalPages,html='';
-  function button(n){return '<button class="page-btn'+(n===c?' current':'')+'" data-page='+n+'>'+n+'</button>';}
+  function button(n){return '<button class="page-btn'+(n===c?' current" aria-current="page':'')+'" data-page='+n+'>'+n+'</button>';}
   var ellipsis='<span class="page-ellipsis">...</span>';
   if(t<=7){
     for(var n=1;n<=t;n++)html+=button(n);
@@ -22,7 +22,11 @@ function renderPageNumbers(page){
       }
     }
   }
+  // The row is made anew; a focused number keeps the focus through it, on
+  // its replacement, or on the current page's number when it is gone.
+  var focused=holder.contains(document.activeElement)?document.activeElement.getAttribute('data-page'):null;
   holder.innerHTML=html;
+  if(focused!==null)(holder.querySelector('[data-page="'+focused+'"]')||holder.querySelector('.current')).focus();
 }
 (function(){
   var holder=document.getElementById('page-numbers');

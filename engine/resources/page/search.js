@@ -6,6 +6,10 @@ document.addEventListener('DOMContentLoaded',function(){
   var list=document.getElementById('search-results');
   if(!window.vtnSearch)window.vtnSearch={reopen:false};
   if(!button||!popup||!closer||!field||!list)return;
+  // The button stands at the top of the screen, so it is the first Tab stop
+  // and the first thing a screen reader meets. It is written after the file
+  // table and moved only now, so it is never shown before it works.
+  if(document.body.firstElementChild!==button)document.body.insertBefore(button,document.body.firstChild);
   var scroller=list.closest('.search-container')||popup;
   var searchQuery='';
   // The manifest's fields: engine/page/page_records.h.
@@ -53,9 +57,17 @@ document.addEventListener('DOMContentLoaded',function(){
   button.addEventListener('click',function(){showPopup();field.focus({preventScroll:true});});
   closer.addEventListener('click',function(){closePopup(true);});
   popup.addEventListener('click',function(e){if(e.target===popup)closePopup(true);});
+  // Names and query are compared lower-cased and composed, so a name stored
+  // decomposed (made on macOS, unpacked from some archives) is found by the
+  // composed text a keyboard types, and the other way round. A name is put
+  // in this form once; the shown name stays as stored.
+  function searchForm(text){
+    var lower=String(text).toLowerCase();
+    return lower.normalize?lower.normalize('NFC'):lower;
+  }
   function lowerUpTo(end){
     if(!lowerNames){lowerNames=new Array(manifest.length);hits=new Int32Array(manifest.length);}
-    for(;lowered<end;lowered++)lowerNames[lowered]=String(manifest[lowered].a).toLowerCase();
+    for(;lowered<end;lowered++)lowerNames[lowered]=searchForm(manifest[lowered].a);
   }
   function lowerCaseNames(){
     lowerUpTo(manifest.length);
@@ -171,7 +183,7 @@ document.addEventListener('DOMContentLoaded',function(){
     }
     drawRows();
   }
-  field.addEventListener('input',function(){searchQuery=field.value.toLowerCase();renderResults();});
+  field.addEventListener('input',function(){searchQuery=searchForm(field.value);renderResults();});
   // Scrolls the least distance that shows row `at` whole.
   function revealRow(at){
     var g=geometry();
@@ -241,7 +253,7 @@ document.addEventListener('DOMContentLoaded',function(){
       return;
     }
     if(typeof e.target.vtnAt!=='number'||e.target.parentNode!==list)return;
-    if(e.key==='Enter'){e.preventDefault();openResult(e.target);return;}
+    if(e.key==='Enter'||e.key===' '||e.key==='Spacebar'){e.preventDefault();if(!e.repeat)openResult(e.target);return;}
     if(stepResults(e,e.target.vtnAt))e.preventDefault();
   });
   list.addEventListener('click',function(e){

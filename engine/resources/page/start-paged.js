@@ -1,1 +1,1 @@
-window.currentPage=1;window.showPage=swapPage;swapPage(1);
+window.currentPage=1;window.showPage=swapPage;swapPage(placeAtStart.page||1);

@@ -13,7 +13,11 @@ document.addEventListener('keydown',function(e){
     if(tag==='INPUT'||tag==='TEXTAREA'||tag==='SELECT'||t.isContentEditable)return;
   }
   if(!(window.jQuery&&$.magnificPopup&&$.magnificPopup.instance&&$.magnificPopup.instance.isOpen))return;
+  // A focused button is pressed by Space, as by Enter.
+  if(t&&t.nodeType===1&&t.tagName==='BUTTON')return;
   e.preventDefault();
   e.stopPropagation();
+  // A held key (the one that opened the viewer, say) toggles the show once.
+  if(e.repeat)return;
   toggleSlideshow(slideshowBtn||document.querySelector('.mfp-btn-slideshow'));
 },true);

@@ -140,6 +140,9 @@ window.addEventListener('popstate',function(){
   if(place.page||place.image>=0)placeApply(place);
 });
 window.addEventListener('pagehide',placeFlush);
+// The place the page was opened at, read once, before the first page is
+// filled: a link to page 3 fetches page 3's pictures, not page 1's first.
+var placeAtStart=placeRead(location.hash);
 document.addEventListener('DOMContentLoaded',function(){
   // The buttons change pages through window.showPage: those changes are
   // the reader's, and each one becomes a history entry.
@@ -151,6 +154,6 @@ document.addEventListener('DOMContentLoaded',function(){
       if(window.currentPage!==before)placeWrite(placeFragment(-1),true);
     };
   }
-  var place=placeRead(location.hash);
+  var place=placeAtStart;
   if(place.page||place.image>=0)placeApply(place);
 });

@@ -45,6 +45,23 @@ function addSlideshowButton(){
   if(container)container.appendChild(btn);
   updateSlideshowButton(btn);
 }
+// The lightbox gives the focus back to what had it when the viewer opened.
+// A viewer a link opened had nothing to give it back to: the focus goes to
+// the thumbnail of the picture it showed (or the first one shown, when that
+// picture is on another page), not to the page's start. The search, when it
+// comes back, takes the focus itself.
+var viewerLastShown=-1;
+function focusShownThumbnail(k){
+  var active=document.activeElement;
+  if(active&&active!==document.body&&active.isConnected)return;
+  var popup=document.getElementById('search-popup');
+  if(popup&&popup.classList.contains('active'))return;
+  var gallery=document.querySelector('.gallery');
+  if(!gallery)return;
+  var thumb=k>=0?gallery.querySelector('.thumb[data-index="'+k+'"]'):null;
+  if(!thumb||thumb.style.display==='none')thumb=gallery.querySelector('.thumb:not([style*="display: none"])');
+  if(thumb)thumb.focus();
+}
 // Viewer items are made by a constructor, not as object literals: the
 // lightbox deep-copies its options on every open, and jQuery copies only
 // plain objects deeply, so a list of 100,000 images is then copied by
@@ -83,8 +100,10 @@ function openGallery(items,startAt){
         document.body.classList.remove('vtn-lightbox-open');
         closeSlideshow();
         navBusy=false;
+        viewerLastShown=placeViewerIndex();
         placeViewerClosed();
-      }
+      },
+      afterClose:function(){focusShownThumbnail(viewerLastShown);}
     }
   },startAt);
 }

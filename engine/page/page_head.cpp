@@ -141,6 +141,7 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           ".mfp-wrap .mfp-s-error .mfp-figure{display:block}"
           ".mfp-wrap .mfp-s-error img.mfp-img{visibility:hidden;"
           "min-width:min(480px,80vw);min-height:50vh}"
+          ".mfp-wrap .mfp-s-error .mfp-preloader{z-index:1046}"
           ".mfp-wrap .mfp-close:focus-visible,"
           ".mfp-wrap .mfp-arrow:focus-visible,"
           ".mfp-wrap .mfp-btn-slideshow:focus-visible{opacity:1;"

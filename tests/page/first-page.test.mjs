@@ -40,3 +40,31 @@ test('page 1 is filled before the file table, the libraries and the behaviour ar
     assert.equal(await page.textContent('.mfp-counter'), '4 / 25');
   });
 });
+
+// A link to a page, or to a picture, asks only for the pictures it shows:
+// page 1's are never fetched on the way (one of them may be a panorama).
+test('a link to a page loads only that page\'s pictures', async () => {
+  const gallery = buildGallery(names, ['-p', '10']);
+  const pageOf = (p) => names.slice((p - 1) * 10, p * 10);
+  // [address, pictures that must be asked for, the page shown]
+  const cases = [
+    ['#page=3', pageOf(3), 3],
+    ['#page=2', pageOf(2), 2],
+    [`#image=14&path=${names[13]}`, pageOf(2), 2],
+    ['#page=99', pageOf(1), 1],
+    ['', pageOf(1), 1],
+  ];
+  for (const [hash, expected, shownPage] of cases) {
+    await withGallery(getBrowser(), gallery, { hash }, async ({ page, requests, folderUrl }) => {
+      if (hash.includes('image=')) await page.waitForSelector('.mfp-img');
+      const { thumbs } = await readSlots(page);
+      const shown = thumbs.filter((s) => s.shown).map((s) => Number(s.index));
+      assert.deepEqual(shown, expected.map((name) => names.indexOf(name)), `${hash}: slots`);
+      assert.equal(await page.evaluate(() => window.currentPage), shownPage);
+      const pictures = requests.filter((url) => url.endsWith('.png')).map((url) => url.slice(folderUrl.length));
+      const fromPageOne = pictures.filter((name) => pageOf(1).includes(name));
+      assert.deepEqual(fromPageOne, shownPage === 1 ? pageOf(1) : [], `${hash}: page 1's pictures asked for`);
+      assert.deepEqual([...new Set(pictures)].sort(), expected, `${hash}: pictures asked for`);
+    });
+  }
+});

@@ -188,3 +188,46 @@ test('result rows keep one height whatever the name, and a cut-off name keeps it
     assert.deepEqual(rows.filter((r) => r.cut).map((r) => r.name), [long]);
   });
 });
+
+// Names stored decomposed (macOS, some phones and archives) or composed are
+// found by the text a keyboard types, in either form, and listed exactly
+// as stored.
+describe('search across Unicode forms', () => {
+  const nfd = (text) => text.normalize('NFD');
+  const stored = [
+    nfd('école du soir'),
+    nfd('사진 모음'),
+    'café noir',
+    nfd('Émile'),
+    'plain',
+  ];
+  // [typed, the stored names it finds]
+  const cases = [
+    ['éco', [stored[0]]],
+    ['사진', [stored[1]]],
+    [nfd('사진'), [stored[1]]],
+    [nfd('café'), [stored[2]]],
+    ['ÉMI', [stored[3]]],
+    // Accents count: a plain e finds école by its last letter, not café.
+    ['e', [stored[0], stored[3]]],
+    ['\u0301', []],
+  ];
+  for (const [mode, args] of [
+    ['paged', ['-p', '2']],
+    ['unpaged', ['-p', '0']],
+  ]) {
+    test(mode, async () => {
+      const gallery = buildGallery(stored.map((name) => `${name}.png`), args);
+      await withGallery(getBrowser(), gallery, async ({ page }) => {
+        const manifestNames = await page.evaluate(() => manifest.map((m) => m.a));
+        assert.deepEqual([...manifestNames].sort(), [...stored].sort(), 'names stay as stored');
+        await page.click('.search-btn');
+        for (const [typed, found] of cases) {
+          await page.fill('#search-input', typed);
+          const listed = await page.$$eval('#search-results li[data-index]', (lis) => lis.map((li) => li.textContent));
+          assert.deepEqual(listed.sort(), [...found].sort(), `typed ${JSON.stringify(typed)}`);
+        }
+      });
+    });
+  }
+});

@@ -7,6 +7,11 @@
 #include <string_view>
 
 // In resource order; the order is also the order of the resource lines.
+// HTMLGalleryTitle, HTMLTableHeaderIndex, HTMLPathCopyButton,
+// HTMLFilePreviewLink and the three HTMLLightbox keys are loaded and never
+// shown: the table's first heading is "#", and the fixed texts of the
+// viewer, the search and the footer are the page's English ones in both
+// languages. Their slots stay, as every key of the resource texts has one.
 // clang-format off
 #define VISTRANE_MESSAGE_KEYS(X) \
   X(ConsoleTitle) \

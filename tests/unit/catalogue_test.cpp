@@ -2,135 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "common/text.h"
+#include "common/version.h"
 
 namespace {
 
-struct KeyRow {
-  const char* key;
-  const char* english;
-  const char* korean;
-};
-
-// Every key in resource order with both texts before "{version}" is filled.
-const KeyRow kKeyTable[] = {
-    {"ConsoleTitle", "Vistrane v{version}", "Vistrane v{version}"},
-    {"Init", "Initializing program.", "프로그램을 초기화합니다."},
-    {"ScanStart", "Starting image file scan in subdirectories...",
-     "하위 디렉토리 이미지 파일 검색을 시작합니다..."},
-    {"ScanFolder", "Scanning: ", "스캔: "},
-    {"ScanComplete",
-     "Scan complete. Total files found: ", "검색 완료. 총 발견된 파일 수: "},
-    {"ExtensionStats", "Extension stats: ", "확장자 통계: "},
-    {"TotalFiles", "Total: ", "전체: "},
-    {"GenStart", "Starting HTML file generation...",
-     "HTML 파일 생성을 시작합니다..."},
-    {"GenSuccess", "[Success] HTML gallery created successfully: ",
-     "[성공] HTML 갤러리가 성공적으로 생성되었습니다: "},
-    {"GenFail", "[Error] Failed to create HTML file.",
-     "[오류] HTML 파일을 생성할 수 없습니다."},
-    {"PressEnter", "Press [Enter] key to exit...",
-     "종료하려면 [Enter] 키를 누르세요..."},
-    {"ErrorInvalidOption",
-     "[Error] Unknown option: ", "[오류] 존재하지 않는 옵션: "},
-    {"ErrorPathNotFound", "[Error] Source directory does not exist: ",
-     "[오류] 소스 디렉토리가 존재하지 않습니다: "},
-    {"ErrorFileCreateFail", "[Error] Failed to create HTML file.",
-     "[오류] HTML 파일을 생성할 수 없습니다."},
-    {"ErrorNoImages", "[Warning] No image files found.",
-     "[경고] 발견된 이미지 파일이 없습니다."},
-    {"ErrorXPSupported",
-     "[Error] Windows XP is not supported. Please use Windows 7 or later.",
-     "[오류] Windows XP는 지원되지 않습니다. Windows 7 이상을 사용하세요."},
-    {"CommandLineOptions", "Active configuration:", "활성 설정:"},
-    {"ConsoleBuild", "Build: ", "빌드: "},
-    {"ConsoleDetectedLang", "Detected Language: ", "감지된 언어: "},
-    {"ConsoleSelectedLang", "Selected Language: ", "선택된 언어: "},
-    {"PaginationInfo", "Pagination: %d pages generated (%d images per page)",
-     "페이지네이션: %d 페이지 생성 (페이지당 %d 개 이미지)"},
-    {"ExitCodeSuccess", "Success", "성공"},
-    {"ExitCodeParamError", "Parameter error", "파라미터 오류"},
-    {"ExitCodePathError", "Path error (source directory not found)",
-     "경로 오류 (소스 디렉토리 없음)"},
-    {"ExitCodeOutputError", "Output error (failed to create HTML file)",
-     "출력 오류 (HTML 파일 생성 실패)"},
-    {"HTMLTitle", "Image Gallery", "이미지 갤러리"},
-    {"HTMLGalleryTitle", "Image Gallery", "이미지 갤러리"},
-    {"HTMLCreateDate", "📅 Created", "📅 생성일"},
-    {"HTMLFolder", "📁 Folder", "📁 폴더"},
-    {"HTMLTotalFiles", "📊 Total Files", "📊 총 파일"},
-    {"HTMLTableHeaderIndex", "#", "#"},
-    {"HTMLTableHeaderPath", "Directory Path (Click to copy path)",
-     "디렉토리 경로 (클릭하면 경로 복사)"},
-    {"HTMLTableHeaderFilename", "Filename (Click to preview)",
-     "파일명 (클릭하면 미리보기)"},
-    {"HTMLPathCopyButton", " Copy", " 복사"},
-    {"HTMLFilePreviewLink", "Preview", "미리보기"},
-    {"HTMLLightboxClose", "Close (Esc)", "닫기 (Esc)"},
-    {"HTMLLightboxPrev", "Previous ()", "이전 ()"},
-    {"HTMLLightboxNext", "Next ()", "다음 ()"},
-    {"HTMLPaginationPrev", "Previous", "이전"},
-    {"HTMLPaginationNext", "Next", "다음"},
-    {"HTMLPaginationPage", "Page", "페이지"},
-    {"HTMLPaginationOf", "/", "/"},
-    {"TestHarnessTitle", "Test Suite", "테스트 스위트"},
-    {"TestHarnessUID", "UID", "UID"},
-    {"TestHarnessExpected", "Expected", "기대값"},
-    {"TestHarnessActual", "Actual", "실제값"},
-    {"TestHarnessResult", "Result", "결과"},
-    {"TestHarnessPass", "PASS", "PASS"},
-    {"TestHarnessFail", "FAIL", "FAIL"},
-    {"TestHarnessTotal", "TOTAL", "TOTAL"},
-    {"TestHarnessVerdictStable", "RUNTIME TEST HARNESS STABLE.",
-     "RUNTIME TEST HARNESS STABLE."},
-    {"TestHarnessVerdictFailed", "RUNTIME TEST HARNESS FAILED.",
-     "RUNTIME TEST HARNESS FAILED."},
-    {"HelpDescription", "Convert image folder to HTML gallery",
-     "이미지 폴더를 HTML 갤러리로 변환"},
-    {"HelpUsage", "Usage:", "사용법:"},
-    {"HelpMainOptions", "Main options:", "주요 옵션:"},
-    {"HelpSystemOptions", "System options:", "시스템 옵션:"},
-    {"HelpExitCode", "Exit Code:", "Exit Code:"},
-    {"HelpExamples", "Examples:", "예시:"},
-};
-
-std::string Filled(const char* text) {
-  return ReplaceAll(text, "{version}", "0.145");
+// One resource text as its lines, each without its LF; false when a line
+// does not end with LF.
+bool SplitLines(std::string_view text, std::vector<std::string>* lines) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return false;
+    lines->emplace_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return true;
 }
 
 }  // namespace
 
-TEST(BuiltInResources, HoldEveryKeyWithBothTexts) {
-  ASSERT_EQ(std::size(kKeyTable), static_cast<size_t>(kMessageCount));
-  MessageCatalogue en, ko;
-  LoadCatalogue(&en, "en", CatalogueReload::kAlways);
-  LoadCatalogue(&ko, "ko", CatalogueReload::kAlways);
-  EXPECT_EQ(en.language, "en");
-  EXPECT_EQ(ko.language, "ko");
-  for (int i = 0; i < kMessageCount; ++i) {
-    const KeyRow& row = kKeyTable[i];
-    Msg key = static_cast<Msg>(i);
-    EXPECT_EQ(MessageKeyName(key), row.key);
-    EXPECT_EQ(en[key], Filled(row.english)) << row.key;
-    EXPECT_EQ(ko[key], Filled(row.korean)) << row.key;
-  }
-}
-
-TEST(BuiltInResources, KeepTheirExactLayout) {
+// The two resource texts have one layout: a BOM, LF line ends, four header
+// lines, then one entry per key, every key once and in the catalogue's
+// order, and the closing line. Their texts are checked where they are
+// shown (the console and page suites), so a changed text is one edit.
+TEST(BuiltInResources, HoldEveryKeyOnceInTheCataloguesOrder) {
   for (auto [text, label, name] :
        {std::tuple{EnglishResourceText(), "en", "English"},
         std::tuple{KoreanResourceText(), "ko", "Korean"}}) {
+    SCOPED_TRACE(label);
     ASSERT_TRUE(StartsWith(text, "\xEF\xBB\xBF"));
     EXPECT_EQ(text.find('\r'), std::string_view::npos);
     std::vector<std::string> lines;
-    std::string_view rest = text.substr(3);
-    while (!rest.empty()) {
-      size_t end = rest.find('\n');
-      ASSERT_NE(end, std::string_view::npos) << "every line ends with LF";
-      lines.emplace_back(rest.substr(0, end));
-      rest.remove_prefix(end + 1);
-    }
-    ASSERT_EQ(lines.size(), 58u + 5u);
+    ASSERT_TRUE(SplitLines(text.substr(3), &lines))
+        << "every line ends with LF";
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kMessageCount) + 5u);
     EXPECT_EQ(lines[0],
               std::string("; Vistrane ") + name + " Language Resource");
     EXPECT_EQ(lines[1], label == std::string("ko")
@@ -139,12 +48,23 @@ TEST(BuiltInResources, KeepTheirExactLayout) {
     EXPECT_EQ(lines[2], "DataSection");
     EXPECT_EQ(lines[3], std::string("  LangData_") + label + ":");
     EXPECT_EQ(lines.back(), "EndDataSection");
+
+    MessageCatalogue loaded;
+    LoadCatalogue(&loaded, label, CatalogueReload::kAlways);
+    EXPECT_EQ(loaded.language, label);
     for (int i = 0; i < kMessageCount; ++i) {
-      const KeyRow& row = kKeyTable[i];
-      EXPECT_EQ(lines[4 + i],
-                std::string("  Data.s \"") + row.key + "=" +
-                    (label == std::string("ko") ? row.korean : row.english) +
-                    "\"");
+      const Msg key = static_cast<Msg>(i);
+      const std::string& line = lines[4 + static_cast<size_t>(i)];
+      const std::string start =
+          std::string("  Data.s \"") + std::string(MessageKeyName(key)) + "=";
+      ASSERT_TRUE(StartsWith(line, start) && line.size() > start.size() + 1 &&
+                  line.back() == '"')
+          << "entry " << i << " is " << MessageKeyName(key) << ": " << line;
+      // Each entry fills its own slot, with the version put in.
+      const std::string value =
+          line.substr(start.size(), line.size() - start.size() - 1);
+      EXPECT_EQ(loaded[key], ReplaceAll(value, "{version}", kVersionText))
+          << MessageKeyName(key);
     }
   }
 }

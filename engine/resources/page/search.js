@@ -60,10 +60,13 @@ document.addEventListener('DOMContentLoaded',function(){
   // Names and query are compared lower-cased and composed, so a name stored
   // decomposed (made on macOS, unpacked from some archives) is found by the
   // composed text a keyboard types, and the other way round. A name is put
-  // in this form once; the shown name stays as stored.
+  // in this form once; the shown name stays as stored. Text below U+0300
+  // is composed already and composes with nothing before it, so most
+  // names skip the composing step, which costs four times the lowering.
+  var mayCompose=/[\u0300-\uffff]/;
   function searchForm(text){
     var lower=String(text).toLowerCase();
-    return lower.normalize?lower.normalize('NFC'):lower;
+    return mayCompose.test(lower)?lower.normalize('NFC'):lower;
   }
   function lowerUpTo(end){
     if(!lowerNames){lowerNames=new Array(manifest.length);hits=new Int32Array(manifest.length);}

@@ -46,4 +46,4 @@ void WriteLibraryScripts(const PageInput& input, PageStream& out);
 // The page's main script: paging, viewer, slideshow, keys, copy path.
 void WriteBehaviourScript(const PageInput& input, PageStream& out);
 // Search button, popup and script, the footer line and the closing tags.
-void WriteSearchBlock(const PageInput& input, PageStream& out);
+void WriteSearchBlock(PageStream& out);

@@ -47,7 +47,7 @@ bool WriteGalleryPage(const PageInput& run_input, std::string_view output_path,
   if (total_pages > 1) WritePaginationBar(input, out);
   WriteInfoSection(input, out, images);
   WriteBehaviourScript(input, out);
-  WriteSearchBlock(input, out);
+  WriteSearchBlock(out);
 
   // A page that was not written completely never replaces the target; the
   // uncommitted temporary file is removed when `file` goes.

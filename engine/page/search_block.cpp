@@ -1,7 +1,7 @@
 #include "engine/page/page_fragments.h"
 #include "engine/page/page_sections.h"
 
-void WriteSearchBlock(const PageInput& /*input*/, PageStream& out) {
+void WriteSearchBlock(PageStream& out) {
   PutLine(out,
           "<button class='search-btn' title='Search' "
           "aria-label='Search'>&#128269;</button>");

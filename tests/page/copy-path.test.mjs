@@ -162,6 +162,11 @@ test('the toast lives one second after the last copy', async () => {
     },
   }, async ({ page }) => {
     await page.clock.pauseAt(Date.now() + 60000);
+    // A screen reader announces the toast's text without moving the focus.
+    assert.deepEqual(
+      await page.evaluate(() => ['role', 'aria-live'].map((name) => document.getElementById('copy-toast').getAttribute(name))),
+      ['status', 'polite'],
+    );
     const button = await dirButtonFor(page, 'trip');
     const shownAfter = async (ms) => {
       await page.clock.runFor(ms);

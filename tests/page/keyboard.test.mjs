@@ -113,6 +113,36 @@ for (const [mode, args] of [
   });
 }
 
+test('the viewer\'s buttons show focus with a ring; the current page number is marked', async () => {
+  const gallery = buildGallery(tree, ['-p', '3']);
+  await withGallery(getBrowser(), gallery, async ({ page }) => {
+    const current = () => page.$$eval('[aria-current]', (els) => els.map((el) => `${el.textContent}:${el.getAttribute('aria-current')}`));
+    assert.deepEqual(await current(), ['1:page']);
+    await page.click('.page-btn[data-page="2"]');
+    assert.deepEqual(await current(), ['2:page']);
+    await page.focus('.thumb-slot[data-slot="0"]');
+    await page.keyboard.press('Enter');
+    await waitForViewerImage(page);
+    await page.waitForSelector('.mfp-btn-slideshow');
+    await page.waitForFunction(() => document.activeElement.classList.contains('mfp-wrap'));
+    const rings = [];
+    for (let n = 0; n < 4; n++) {
+      await page.keyboard.press('Tab');
+      rings.push(await page.evaluate(() => {
+        const el = document.activeElement;
+        const style = getComputedStyle(el);
+        return `${el.className.split(' ')[0]} ${style.outlineStyle} ${style.outlineWidth}`;
+      }));
+    }
+    assert.deepEqual(rings.sort(), [
+      'mfp-arrow solid 3px',
+      'mfp-arrow solid 3px',
+      'mfp-btn-slideshow solid 3px',
+      'mfp-close solid 3px',
+    ]);
+  });
+});
+
 test('the previous and next page buttons are named in the page language', async () => {
   const gallery = buildGallery(tree, ['-p', '3', '-l', 'ko']);
   await withGallery(getBrowser(), gallery, async ({ page }) => {

@@ -2,7 +2,7 @@
 // engine and the portable front end see the machine only through this
 // class, so tests can hand in a fake (tests/unit/fake_platform.h) that keeps
 // folders and files in memory. System headers stay at the edges:
-// platform-posix.cpp, platform-win32.cpp, the Win32 helpers in
+// platform-*.cpp, output_file-*, the Win32 helpers in
 // platform/win32/, the Win32 window system in frontend/win32/, the Windows
 // resource scripts and the GUI test tools.
 //

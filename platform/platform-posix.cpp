@@ -231,6 +231,9 @@ class PosixPlatform : public Platform {
   void ErrorStreamWrite(std::string_view text) override {
     WriteAll(STDERR_FILENO, text.data(), text.size());
   }
+  bool ErrorStreamActsOnControls() const override {
+    return ::isatty(STDERR_FILENO) == 1;
+  }
 
   std::string AnsiToUtf8(std::string_view bytes) const override {
     return std::string(bytes);

@@ -290,6 +290,14 @@ class Win32Platform : public Platform {
     }
   }
 
+  bool ErrorStreamActsOnControls() const override {
+    // As for the output: a console acts on controls only with
+    // virtual-terminal processing switched on.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  }
+
   std::string AnsiToUtf8(std::string_view bytes) const override {
     if (bytes.empty()) return std::string();
     int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(),

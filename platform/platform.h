@@ -179,6 +179,9 @@ class Platform {
   // Unbuffered text on the standard error stream, for causes the console
   // line does not tell.
   virtual void ErrorStreamWrite(std::string_view text) = 0;
+  // ConsoleActsOnControls() for the standard error stream, which may be a
+  // terminal while the output is redirected, or the other way round.
+  virtual bool ErrorStreamActsOnControls() const = 0;
   // Text in the system's ANSI code page to UTF-8 (identity on POSIX).
   virtual std::string AnsiToUtf8(std::string_view bytes) const = 0;
 

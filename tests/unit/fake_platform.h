@@ -23,8 +23,9 @@ class FakePlatform : public Platform {
   bool version_known = false;
   uint32_t os_major = 10, os_minor = 0;
   LocalTime now{2024, 5, 1, 14, 3, 9};
-  bool fail_writes = false;  // every OutputFile write fails (disk full)
-  bool terminal = false;     // the console is a terminal that obeys controls
+  bool fail_writes = false;     // every OutputFile write fails (disk full)
+  bool terminal = false;        // the console is a terminal that obeys controls
+  bool error_terminal = false;  // the error stream is a terminal
   // What IdentifyFile reports, by path; a path missing here is not found.
   std::map<std::string, FileIdentity, std::less<>> file_identities;
 
@@ -148,6 +149,7 @@ class FakePlatform : public Platform {
   void ErrorStreamWrite(std::string_view text) override {
     error_stream.append(text);
   }
+  bool ErrorStreamActsOnControls() const override { return error_terminal; }
   std::string AnsiToUtf8(std::string_view bytes) const override {
     return std::string(bytes);
   }

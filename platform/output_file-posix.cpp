@@ -95,6 +95,53 @@ class EndingSignalsHeld {
   sigset_t previous_;
 };
 
+// True for /proc/<this process>/fd and /proc/<this process>/task/<n>/fd,
+// the folders whose entries are this process's open descriptors.
+bool IsOwnDescriptorFolder(std::string_view folder) {
+  const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
+  if (folder.substr(0, own.size()) != own) return false;
+  folder.remove_prefix(own.size());
+  if (folder == "fd") return true;
+  if (folder.substr(0, 5) != "task/") return false;
+  folder.remove_prefix(5);
+  const size_t cut = folder.find('/');
+  return cut != 0 && cut != std::string_view::npos &&
+         folder.substr(0, cut).find_first_not_of("0123456789") ==
+             std::string_view::npos &&
+         folder.substr(cut) == "/fd";
+}
+
+}  // namespace
+
+int OwnDescriptorNamed(std::string_view path) {
+  std::string at(path);
+  // Each link of the chain is read as the kernel would follow it, up to
+  // the kernel's own limit.
+  for (int hop = 0; hop < 40 && !at.empty(); ++hop) {
+    const size_t cut = at.rfind('/');
+    const std::string folder = cut == std::string::npos ? std::string(".")
+                               : cut == 0               ? std::string("/")
+                                                        : at.substr(0, cut);
+    const std::string name = cut == std::string::npos ? at : at.substr(cut + 1);
+    char real[PATH_MAX];
+    if (::realpath(folder.c_str(), real) == nullptr) return -1;
+    if (IsOwnDescriptorFolder(real) && !name.empty() && name.size() < 10 &&
+        name.find_first_not_of("0123456789") == std::string::npos) {
+      return std::stoi(name);
+    }
+    struct stat info;
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), link, sizeof link);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return -1;
+    const std::string next(link, static_cast<size_t>(n));
+    at = next[0] == '/' ? next : std::string(real) + "/" + next;
+  }
+  return -1;
+}
+
+namespace {
+
 // True when no process of that id runs; a reused id keeps a file alive,
 // which errs on the side of keeping it.
 bool ProcessIsGone(uint64_t process_id) {
@@ -249,8 +296,9 @@ class EarlyWriteBack {
 
 // Writes into a temporary file beside the target and renames it over the
 // target. A target that is not a regular file (a device such as /dev/full,
-// a pipe), a file with several hard links, and a writable target in a
-// folder where no temporary file can be made are written in place.
+// a pipe, one of the process's own descriptors such as /dev/stdout), a file
+// with several hard links, and a writable target in a folder where no temporary
+// file can be made are written in place.
 class PosixOutputFile : public OutputFile {
  public:
   static std::unique_ptr<OutputFile> Create(
@@ -301,6 +349,9 @@ class PosixOutputFile : public OutputFile {
   PosixOutputFile() = default;
 
   void Open(std::string target, const FoldersWithoutTemporaries& listed_clean) {
+    if (int descriptor = OwnDescriptorNamed(target); descriptor >= 0) {
+      return OpenDescriptor(descriptor);
+    }
     struct stat info;
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) return OpenInPlace(target);
@@ -377,6 +428,14 @@ class PosixOutputFile : public OutputFile {
 
   void OpenInPlace(const std::string& target) {
     fd_.Reset(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!fd_.Valid()) Fail(errno);
+  }
+
+  // The page goes through one of the process's own descriptors, sharing
+  // its position and its append mode as the shell set them up: a log
+  // opened with ">>" keeps what it held.
+  void OpenDescriptor(int descriptor) {
+    fd_.Reset(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
     if (!fd_.Valid()) Fail(errno);
   }
 

@@ -37,6 +37,12 @@ struct FolderKeyHash {
 using FoldersWithoutTemporaries = std::unordered_set<FolderKey, FolderKeyHash>;
 constexpr std::string_view kTemporaryMark = ".vistrane-";
 
+// The descriptor of this process that `path` names through the kernel's
+// descriptor links (/dev/stdout, /dev/fd/3, /proc/self/fd/1), or -1.
+// Whatever file such a descriptor has open, it is no place in a folder:
+// replacing that file would cut it off from the descriptor.
+int OwnDescriptorNamed(std::string_view path);
+
 // The POSIX OutputFile. The page's folder is listed for leftovers unless
 // `listed_clean` holds it.
 std::unique_ptr<OutputFile> CreatePosixOutputFile(

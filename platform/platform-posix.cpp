@@ -313,6 +313,7 @@ std::string PosixPlatform::CanonicalFolder(std::string_view path) const {
 
 std::string PosixPlatform::FolderOfFile(std::string_view path) const {
   std::string file(path);
+  if (OwnDescriptorNamed(file) >= 0) return std::string();
   struct stat info;
   if (::stat(file.c_str(), &info) == 0) {
     // A device or a pipe (-o /dev/stdout) is no place in a folder: where

@@ -186,6 +186,27 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix,
   ::closedir(dir);
 }
 
+// Takes the lock that tells other runs on this target that the writer of a
+// temporary file just created is alive. Between the creation and the lock,
+// another run's sweep can take the file for a leftover and remove it: false
+// then, with the file removed if it is still there, and the next name is
+// tried. On a file system without these locks no sweep can take a lock
+// either, so the file is safe unlocked.
+bool LockFreshTemporary(int fd, const std::string& name) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  const bool held_elsewhere = locked != 0 && errno == EWOULDBLOCK;
+  struct stat held, named;
+  const bool still_named =
+      ::fstat(fd, &held) == 0 && ::stat(name.c_str(), &named) == 0 &&
+      named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+  if (still_named && !held_elsewhere) return true;
+  if (still_named) ::unlink(name.c_str());
+  return false;
+}
+
 // The replacement takes over what the user set on the page it replaces.
 // The owner can be kept only where the process may set it (root, or a
 // group it belongs to); the mode always.
@@ -398,14 +419,22 @@ class PosixOutputFile : public OutputFile {
                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         fd_.Reset(fd);
+        if (!LockFreshTemporary(fd, temporary)) {
+          fd_.Reset();
+          continue;
+        }
+        // The lock is held through a second descriptor, so it lasts from
+        // the close that reports write errors until the rename.
+        lock_.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (!lock_.Valid()) {
+          create_error = errno;
+          fd_.Reset();
+          ::unlink(temporary.c_str());
+          break;
+        }
         temporary_ = std::move(temporary);
         target_ = std::move(target);
         Arm();
-        // Tells a later run on this target that this writer is alive. The
-        // lock is held through a second descriptor, so it lasts from the
-        // close that reports write errors until the rename.
-        ::flock(fd, LOCK_EX | LOCK_NB);
-        lock_.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
         if (exists) {
           KeepOwnerAndMode(fd, info);
           write_back_.Start(

@@ -22,9 +22,23 @@ bool SetRemovedOnClose(HANDLE file, bool removed) {
                                     sizeof info);
 }
 
+// True while the process of that id runs, or when that cannot be told
+// (another user's process): a reused id keeps a file, which errs on the
+// side of keeping it.
+bool ProcessMayRun(uint64_t process_id) {
+  if (process_id == 0 || process_id > 0xFFFFFFFFu) return true;
+  AutoCloseHandle process(
+      OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process_id)));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+  return WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
 // Removes the temporary files that killed runs on this target left, in
-// this build's form and in the longer one of older builds. A live writer
-// shares its file with no one, so deleting its file fails.
+// this build's form and in the longer one of older builds. A file goes
+// only when the process named in it has ended and nobody has it open: a
+// live writer holds its file unshared while writing, and between the close
+// that reports write errors and the move into place its process still
+// runs.
 void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
                      const std::wstring& lower_name) {
   const std::string target_name = Narrow(lower_name);
@@ -39,10 +53,15 @@ void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
     CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
     const std::string name = Narrow(lower);
     uint64_t process_id = 0;
-    if (IsTemporaryName(prefix, name) ||
-        IsOlderTemporaryName(target_name, name, &process_id)) {
-      DeleteFileW((folder + data.cFileName).c_str());
+    if (!IsTemporaryName(prefix, name, &process_id) &&
+        !IsOlderTemporaryName(target_name, name, &process_id)) {
+      continue;
     }
+    if (ProcessMayRun(process_id)) continue;
+    // Removed when this handle closes, if it could be had without sharing.
+    AutoCloseFile unused(CreateFileW(
+        (folder + data.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   } while (FindNextFileW(find.Get(), &data));
 }
 
@@ -80,26 +99,16 @@ class Win32OutputFile : public OutputFile {
     if (!CloseHandle(file_.Release())) Fail(GetLastError());
     if (Failed()) return false;
     if (temporary_.empty()) return true;
-    BOOL moved = FALSE;
-    if (replace_) {
-      moved = ReplaceFileW(
-          target_.c_str(), temporary_.c_str(), nullptr,
-          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-          nullptr, nullptr);
+    // Another run on the same target (a scheduled run meeting a manual
+    // one), a browser reading the old page or a virus scanner can hold the
+    // target for a moment: the move is tried again for about two seconds.
+    DWORD move_error = MoveIntoPlace();
+    for (int retry = 0; retry < 40 && IsPassingHold(move_error); ++retry) {
+      Sleep(10 + retry * 2);
+      move_error = MoveIntoPlace();
     }
-    // A new target, or one removed while the page was written. Without a
-    // backup name, ReplaceFileW can also stop with the old page already
-    // gone (1176) or moved aside (1177); the page then still has to move
-    // into place.
-    const DWORD replace_error = moved ? ERROR_SUCCESS : GetLastError();
-    if (!replace_ || replace_error == ERROR_FILE_NOT_FOUND ||
-        replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-        replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-      moved = MoveFileExW(temporary_.c_str(), target_.c_str(),
-                          MOVEFILE_REPLACE_EXISTING);
-    }
-    if (!moved) {
-      Fail(GetLastError());
+    if (move_error != ERROR_SUCCESS) {
+      Fail(move_error);
       return false;
     }
     committed_ = true;
@@ -121,6 +130,35 @@ class Win32OutputFile : public OutputFile {
 
  private:
   Win32OutputFile() = default;
+
+  static bool IsPassingHold(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+  }
+
+  // ERROR_SUCCESS, or why the page could not take the target's place.
+  DWORD MoveIntoPlace() {
+    BOOL moved = FALSE;
+    if (replace_) {
+      moved = ReplaceFileW(
+          target_.c_str(), temporary_.c_str(), nullptr,
+          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+          nullptr, nullptr);
+    }
+    // A new target, or one removed while the page was written. Without a
+    // backup name, ReplaceFileW can also stop with the old page already
+    // gone (1176) or moved aside (1177); the page then still has to move
+    // into place.
+    const DWORD replace_error = moved ? ERROR_SUCCESS : GetLastError();
+    if (!replace_ || replace_error == ERROR_FILE_NOT_FOUND ||
+        replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+        replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+      moved = MoveFileExW(temporary_.c_str(), target_.c_str(),
+                          MOVEFILE_REPLACE_EXISTING);
+    }
+    return moved ? ERROR_SUCCESS : GetLastError();
+  }
 
   void Open(std::string_view path) {
     if (IsDevicePath(path)) {

@@ -247,6 +247,7 @@ class PosixPlatform : public Platform {
   }
   std::string CanonicalFolder(std::string_view path) const override;
   std::string FolderOfFile(std::string_view path) const override;
+  std::string SpelledFolderOfFile(std::string_view path) const override;
 
  private:
   // NTFS's upper-case table rebuilt from this system's case mapping, made
@@ -326,6 +327,29 @@ std::string PosixPlatform::FolderOfFile(std::string_view path) const {
   const size_t cut = file.rfind('/');
   if (cut == std::string::npos) return CanonicalFolder(".");
   return CanonicalFolder(cut == 0 ? std::string("/") : file.substr(0, cut));
+}
+
+std::string PosixPlatform::SpelledFolderOfFile(std::string_view path) const {
+  if (FolderOfFile(path).empty()) return std::string();
+  const size_t cut = path.rfind('/');
+  std::string spelled =
+      !path.empty() && path[0] == '/' ? std::string() : WorkingFolder();
+  spelled.push_back('/');
+  if (cut != std::string_view::npos) spelled.append(path.substr(0, cut));
+  std::vector<std::string_view> names;
+  std::string_view rest = spelled;
+  while (!rest.empty()) {
+    const std::string_view name = SplitOff(&rest, '/');
+    if (name.empty() || name == ".") continue;
+    if (name != "..") {
+      names.push_back(name);
+    } else if (!names.empty()) {
+      names.pop_back();
+    }
+  }
+  std::string folder;
+  for (std::string_view name : names) folder.append("/").append(name);
+  return folder.empty() ? std::string("/") : folder;
 }
 
 }  // namespace

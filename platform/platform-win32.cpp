@@ -316,6 +316,9 @@ class Win32Platform : public Platform {
   }
   std::string CanonicalFolder(std::string_view path) const override;
   std::string FolderOfFile(std::string_view path) const override;
+  std::string SpelledFolderOfFile(std::string_view path) const override {
+    return FolderOfFile(path);
+  }
 
  private:
   void WriteToConsole(std::string_view text) {

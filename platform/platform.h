@@ -205,6 +205,12 @@ class Platform {
   // on POSIX where a link at `path` points. Empty when unknown, and for a
   // device or a pipe, which lie in no folder.
   virtual std::string FolderOfFile(std::string_view path) const = 0;
+  // The folder of the file at `path` as the path spells it: absolute, "."
+  // and ".." taken by name as a browser takes them from an address, links
+  // left as they are. On POSIX it differs from FolderOfFile() when a link
+  // on the way leads elsewhere; on Windows, whose FolderOfFile() keeps the
+  // spelling, the two are one. Empty when unknown.
+  virtual std::string SpelledFolderOfFile(std::string_view path) const = 0;
 };
 
 // The platform of the machine the program runs on. argc/argv are used only by

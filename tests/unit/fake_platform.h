@@ -174,6 +174,13 @@ class FakePlatform : public Platform {
   std::string FolderOfFile(std::string_view path) const override {
     return CanonicalFolder(path);
   }
+  // A file's folder as its path spells it, where a test puts a link on the
+  // way; elsewhere the folder it lands in.
+  std::map<std::string, std::string, std::less<>> spelled;
+  std::string SpelledFolderOfFile(std::string_view path) const override {
+    auto it = spelled.find(path);
+    return it == spelled.end() ? FolderOfFile(path) : it->second;
+  }
 
  private:
   std::string FollowLinks(std::string path) const {

@@ -210,3 +210,53 @@ def test_many_runs_at_once_on_one_page(engine, box):
               f"{page[:300]!r}")
     check(leftovers(box.work) == [] and leftovers(box.tree) == [],
           f"left behind: {leftovers(box.work) + leftovers(box.tree)}")
+
+
+@native_only
+def test_page_through_a_link_finds_pictures_from_both_addresses(engine, box):
+    """-o through a link: the pictures' addresses work from the path given
+    (which the engine prints) and from where the page landed."""
+    import re
+    from urllib.parse import unquote, urlparse
+    put(os.path.join(box.tree, "top.png"))
+    far = os.path.join(box.base, "far", "away")
+    os.makedirs(os.path.join(far, "deeper"))
+    os.makedirs(os.path.join(box.work, "x"))
+    os.makedirs(os.path.join(box.work, "a", "b"))
+    os.symlink(far, os.path.join(box.work, "x", "y"))
+    os.symlink(far, os.path.join(box.work, "outlink"))
+    os.symlink(os.path.join(far, "deeper"), os.path.join(box.work, "a", "b",
+                                                          "deep"))
+    os.symlink("tree", os.path.join(box.work, "cur"))
+    # [-o, where the page lands]
+    cases = [
+        ("x/y/g.html", os.path.join(far, "g.html")),
+        ("outlink/g.html", os.path.join(far, "g.html")),
+        ("a/b/deep/g.html", os.path.join(far, "deeper", "g.html")),
+        ("outlink/../g.html", os.path.join(box.base, "far", "g.html")),
+        ("cur/g.html", os.path.join(box.tree, "g.html")),
+    ]
+    for target, lands in cases:
+        for per_page in ("10", "0"):
+            what = f"-o {target} -p {per_page}"
+            rc, _, err = engine.run(["-q", "-s", "tree", "-o", target,
+                                     "-p", per_page], box.work)
+            check(rc == 0, f"{what}: exit code {rc}, {err!r}")
+            page = read_page(lands).decode("utf-8")
+            found = re.findall(r"manifest\.push\(\{s:'([^']*top\.png)'", page) \
+                or re.findall(r"<img class='thumb' src='([^']*top\.png)'", page)
+            check(len(found) == 1, f"{what}: image address {found}")
+            for address in (os.path.join(box.work, target), lands):
+                url = found[0]
+                if url.startswith("file:"):
+                    picture = unquote(urlparse(url).path)
+                else:
+                    # As a browser reads it: ".." taken by name.
+                    picture = os.path.normpath(os.path.join(
+                        os.path.dirname(os.path.normpath(address)),
+                        unquote(url)))
+                check(os.path.isfile(picture) and
+                      os.path.samefile(picture,
+                                       os.path.join(box.tree, "top.png")),
+                      f"{what}: {url} from {address} leads to {picture}")
+            os.remove(lands)

@@ -22,6 +22,35 @@ bool SetRemovedOnClose(HANDLE file, bool removed) {
                                     sizeof info);
 }
 
+// The \\?\ path of the file a path leads to once links are followed;
+// empty when it cannot be told (nothing there, a volume without a drive
+// letter).
+std::wstring FinalPathOf(const std::wstring& path) {
+  AutoCloseFile file(
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return std::wstring();
+  std::wstring final_path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD n = GetFinalPathNameByHandleW(
+        file.Get(), final_path.data(), static_cast<DWORD>(final_path.size()),
+        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::wstring();
+    if (n < final_path.size()) {
+      final_path.resize(n);
+      return final_path;
+    }
+    final_path.resize(n);
+  }
+  return std::wstring();
+}
+
+bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 // True while the process of that id runs, or when that cannot be told
 // (another user's process): a reused id keeps a file, which errs on the
 // side of keeping it.
@@ -165,8 +194,19 @@ class Win32OutputFile : public OutputFile {
       return OpenInPlace(Widen(path), OPEN_EXISTING);
     }
     std::wstring target = LongPath(path);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
+    DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      // Replace what a link points at, not the link itself, as on POSIX:
+      // ReplaceFileW would put the page in the link's place. The link's
+      // own attributes are not the page's.
+      if (std::wstring final_path = FinalPathOf(target);
+          !final_path.empty() && !SamePathIgnoringCase(final_path, target)) {
+        target = std::move(final_path);
+        attributes = GetFileAttributesW(target.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(GetLastError());
+      }
+    }
     if (exists) {
       // A folder in the way fails here with the system's own code.
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

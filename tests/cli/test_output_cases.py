@@ -260,3 +260,34 @@ def test_page_through_a_link_finds_pictures_from_both_addresses(engine, box):
                                        os.path.join(box.tree, "top.png")),
                       f"{what}: {url} from {address} leads to {picture}")
             os.remove(lands)
+
+
+def test_link_as_the_output_stays_a_link(engine, box):
+    """-o naming a symbolic link to a page: the page goes where the link
+    points (through a chain of links too) and every link stays."""
+    s = engine.sep
+    os.makedirs(os.path.join(box.work, "other"))
+    # [-o, links to make (name, points at), where the page goes]
+    cases = [
+        ("link.html", [("link.html", "real.html")], "real.html"),
+        ("other" + s + "l.html", [("other/l.html", "../real.html")],
+         "real.html"),
+        ("chain.html", [("chain.html", "link2.html"),
+                        ("link2.html", "real.html")], "real.html"),
+    ]
+    for target, links, lands in cases:
+        put(os.path.join(box.work, "real.html"), b"old page")
+        for name, points_at in links:
+            os.symlink(points_at, os.path.join(box.work, name))
+        rc, _, err = engine.run(["-q", "-s", "tree", "-o", target], box.work)
+        check(rc == 0, f"-o {target}: exit code {rc}, {err!r}")
+        for name, points_at in links:
+            link = os.path.join(box.work, name)
+            check(os.path.islink(link) and os.readlink(link) == points_at,
+                  f"-o {target}: {name} is no longer the link")
+        read_page(os.path.join(box.work, lands))
+        check(leftovers(box.work) == [] and
+              leftovers(os.path.join(box.work, "other")) == [],
+              f"-o {target}: files left behind")
+        for name, _ in links:
+            os.remove(os.path.join(box.work, name))

@@ -166,8 +166,24 @@ class Win32OutputFile : public OutputFile {
            error == ERROR_UNABLE_TO_REMOVE_REPLACED;
   }
 
+  // Another run's ReplaceFileW can move the old page aside for a moment
+  // (Wine's does), and a link to it then leads nowhere: where the path
+  // given leads is asked again before each move, so that a link is not
+  // replaced because it was followed at the wrong moment.
+  void FollowGivenPathAgain() {
+    std::wstring final_path = FinalPathOf(given_);
+    if (final_path.empty() || SamePathIgnoringCase(final_path, target_)) {
+      return;
+    }
+    const DWORD attributes = GetFileAttributesW(final_path.c_str());
+    target_ = std::move(final_path);
+    replace_ = attributes != INVALID_FILE_ATTRIBUTES;
+    if (replace_) old_attributes_ = attributes;
+  }
+
   // ERROR_SUCCESS, or why the page could not take the target's place.
   DWORD MoveIntoPlace() {
+    FollowGivenPathAgain();
     BOOL moved = FALSE;
     if (replace_) {
       moved = ReplaceFileW(
@@ -195,7 +211,8 @@ class Win32OutputFile : public OutputFile {
     }
     std::wstring target = LongPath(path);
     DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    given_ = target;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       // Replace what a link points at, not the link itself, as on POSIX:
       // ReplaceFileW would put the page in the link's place. The link's
@@ -204,7 +221,9 @@ class Win32OutputFile : public OutputFile {
           !final_path.empty() && !SamePathIgnoringCase(final_path, target)) {
         target = std::move(final_path);
         attributes = GetFileAttributesW(target.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(GetLastError());
+        // Gone meanwhile (another run moving its page in): the page is a
+        // new file where the link points.
+        exists = attributes != INVALID_FILE_ATTRIBUTES;
       }
     }
     if (exists) {
@@ -268,6 +287,7 @@ class Win32OutputFile : public OutputFile {
   AutoCloseFile file_;
   std::wstring temporary_;  // empty when writing the target in place
   std::wstring target_;
+  std::wstring given_;    // the target as the caller named it, links unfollowed
   bool replace_ = false;  // the target existed: ReplaceFileW keeps its settings
   DWORD old_attributes_ = 0;
   bool committed_ = false;

@@ -182,34 +182,52 @@ def test_reason_line_on_a_terminal_shows_names_never_obeys_them(engine,
 def test_many_runs_at_once_on_one_page(engine, box):
     """16 engines at a time on one page, round after round (a script run
     from several places, a scheduled run meeting a manual one): none fails,
-    nothing is left, and the page standing is one run's whole page."""
-    rounds = 5 if engine.wine else 20
+    nothing is left, and the page standing is one run's whole page; also
+    with the page inside the scanned folder, where each run's scan meets
+    the others' temporary files, and with half the runs naming the page
+    through a link. (Under Wine, where a run costs far more, fewer
+    rounds.)"""
+    s = engine.sep
     for n in range(40):
         put(os.path.join(box.tree, f"p{n}.png"))
+    put(os.path.join(box.work, "page.html"), b"old")
+    os.symlink("page.html", os.path.join(box.work, "link.html"))
+    # [the -o of each half of the runs, the page, rounds natively, under
+    #  Wine]
+    variants = [
+        (("page.html", "page.html"), "page.html", 20, 3),
+        (("tree" + s + "in.html",) * 2, "tree/in.html", 5, 1),
+        (("page.html", "link.html"), "page.html", 5, 1),
+    ]
     env = engine_env()
-    failures = []
-    for r in range(rounds):
-        titles = [f"round {r} run {k}" for k in range(16)]
-        runs = [subprocess.Popen(
-            engine_command(engine, ["-s", "tree", "-o", "page.html",
-                                    "--title", title]),
-            cwd=box.work, env=env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            for title in titles]
-        for run in runs:
-            _, err = run.communicate(timeout=120)
-            if run.returncode != 0:
-                failures.append((r, run.returncode, err))
-        check(failures == [], f"round {r}: {len(failures)} of 16 runs "
-              f"failed: {failures[:3]}")
-        page = read(os.path.join(box.work, "page.html"))
-        check_page_bytes(page, f"round {r}")
-        standing = [t for t in titles
-                    if f"<title>{t} - ".encode() in page]
-        check(len(standing) == 1, f"round {r}: titles {standing} in "
-              f"{page[:300]!r}")
-    check(leftovers(box.work) == [] and leftovers(box.tree) == [],
-          f"left behind: {leftovers(box.work) + leftovers(box.tree)}")
+    for targets, page_name, native_rounds, wine_rounds in variants:
+        for r in range(wine_rounds if engine.wine else native_rounds):
+            what = f"-o {'/'.join(targets)} round {r}"
+            titles = [f"round {r} run {k}" for k in range(16)]
+            runs = [subprocess.Popen(
+                engine_command(engine, ["-s", "tree", "-o", targets[k % 2],
+                                        "--title", title]),
+                cwd=box.work, env=env, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                for k, title in enumerate(titles)]
+            failures = []
+            for run in runs:
+                _, err = run.communicate(timeout=120)
+                if run.returncode != 0:
+                    failures.append((run.returncode, err))
+            check(failures == [], f"{what}: {len(failures)} of 16 runs "
+                  f"failed: {failures[:3]}")
+            page = read(os.path.join(box.work, page_name))
+            check_page_bytes(page, what)
+            standing = [t for t in titles
+                        if f"<title>{t} - ".encode() in page]
+            check(len(standing) == 1, f"{what}: titles {standing} in "
+                  f"{page[:300]!r}")
+            check(leftovers(box.work) == [] and leftovers(box.tree) == [],
+                  f"{what}: left behind "
+                  f"{leftovers(box.work) + leftovers(box.tree)}")
+    check(os.path.islink(os.path.join(box.work, "link.html")),
+          "the link to the page became a file")
 
 
 @native_only
@@ -234,6 +252,7 @@ def test_page_through_a_link_finds_pictures_from_both_addresses(engine, box):
         ("outlink/g.html", os.path.join(far, "g.html")),
         ("a/b/deep/g.html", os.path.join(far, "deeper", "g.html")),
         ("outlink/../g.html", os.path.join(box.base, "far", "g.html")),
+        ("./a//b/./deep/g.html", os.path.join(far, "deeper", "g.html")),
         ("cur/g.html", os.path.join(box.tree, "g.html")),
     ]
     for target, lands in cases:

@@ -294,6 +294,10 @@ def test_link_as_the_output_stays_a_link(engine, box):
         ("chain.html", [("chain.html", "link2.html"),
                         ("link2.html", "real.html")], "real.html"),
     ]
+    if engine.wine:
+        # Names that differ only in case are one name on Windows.
+        cases.append(("LINK.HTML", [("link.html", "real.html")],
+                      "real.html"))
     for target, links, lands in cases:
         put(os.path.join(box.work, "real.html"), b"old page")
         for name, points_at in links:
@@ -310,3 +314,13 @@ def test_link_as_the_output_stays_a_link(engine, box):
               f"-o {target}: files left behind")
         for name, _ in links:
             os.remove(os.path.join(box.work, name))
+    # A read-only page behind a link is refused; the link stays.
+    os.symlink("real.html", os.path.join(box.work, "link.html"))
+    put(os.path.join(box.work, "real.html"), b"kept")
+    os.chmod(os.path.join(box.work, "real.html"), 0o444)
+    rc, _, _ = engine.run(["-q", "-s", "tree", "-o", "link.html"], box.work)
+    os.chmod(os.path.join(box.work, "real.html"), 0o644)
+    check(rc == 3, f"read-only page behind a link: exit code {rc}")
+    check(os.path.islink(os.path.join(box.work, "link.html")) and
+          read(os.path.join(box.work, "real.html")) == b"kept",
+          "read-only page behind a link: the link or the page changed")

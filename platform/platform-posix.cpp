@@ -314,7 +314,6 @@ std::string PosixPlatform::CanonicalFolder(std::string_view path) const {
 
 std::string PosixPlatform::FolderOfFile(std::string_view path) const {
   std::string file(path);
-  if (OwnDescriptorNamed(file) >= 0) return std::string();
   struct stat info;
   if (::stat(file.c_str(), &info) == 0) {
     // A device or a pipe (-o /dev/stdout) is no place in a folder: where
@@ -330,7 +329,9 @@ std::string PosixPlatform::FolderOfFile(std::string_view path) const {
 }
 
 std::string PosixPlatform::SpelledFolderOfFile(std::string_view path) const {
-  if (FolderOfFile(path).empty()) return std::string();
+  // /dev/stdout spells no place: the page lands where the descriptor's
+  // file is, if it is one.
+  if (OwnDescriptorNamed(path) >= 0) return FolderOfFile(path);
   const size_t cut = path.rfind('/');
   std::string spelled =
       !path.empty() && path[0] == '/' ? std::string() : WorkingFolder();

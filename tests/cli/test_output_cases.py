@@ -87,6 +87,17 @@ def test_descriptor_outputs_are_written_through_not_replaced(engine, box):
         check(done.stderr == b"", f"{what}: stderr {done.stderr!r}")
         check(leftovers(box.work) == [] and leftovers("/dev") == [],
               f"{what}: files left behind")
+    # The page lands in the file the descriptor has open: its pictures are
+    # found from there.
+    put(os.path.join(box.tree, "top.png"))
+    elsewhere = os.path.join(box.work, "empty", "g.html")
+    with open(elsewhere, "wb") as out:
+        done = subprocess.run(
+            engine_command(engine, ["-q", "-s", "tree", "-o", "/dev/stdout"]),
+            cwd=box.work, env=engine_env(), stdout=out, timeout=60)
+    check(done.returncode == 0, f"-o /dev/stdout: exit code {done.returncode}")
+    check(b"manifest.push({s:'../tree/top.png'" in read(elsewhere),
+          "-o /dev/stdout into another folder: the pictures' base")
     # A FIFO and a device stay what they are.
     fifo = os.path.join(box.work, "page.fifo")
     os.mkfifo(fifo)

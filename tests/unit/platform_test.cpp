@@ -500,8 +500,9 @@ TEST_F(PlatformTest, PosixTellsPathsThatNameItsOwnDescriptors) {
   for (const auto& c : cases) {
     EXPECT_EQ(OwnDescriptorNamed(c.path), c.descriptor) << c.path;
   }
-  // Such a page lies in no folder: no image base can be made from it.
-  EXPECT_EQ(platform_->FolderOfFile("/dev/stdout"), "");
-  EXPECT_EQ(platform_->SpelledFolderOfFile(Path("chain.html")), "");
+  // Such a path spells no folder of its own: the page lands where the
+  // descriptor's file lies, if it is a file.
+  EXPECT_EQ(platform_->SpelledFolderOfFile(Path("chain.html")),
+            platform_->FolderOfFile(Path("chain.html")));
 }
 #endif

@@ -8,13 +8,11 @@
 #include "common/command_line.h"
 #include "common/text.h"
 #include "platform/console_buffer.h"
+#include "platform/output_file-win32.h"
 #include "platform/platform.h"
-#include "platform/temporary_name.h"
 #include "platform/win32/handle_io.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
-
-namespace {
 
 // The \\?\ form of a path, so folders deeper than MAX_PATH are reached.
 std::wstring LongPath(std::string_view path) {
@@ -70,188 +68,7 @@ bool QueryFileIdentity(const std::wstring& path, FileIdentity* out) {
   return true;
 }
 
-// Marks an open file to be removed by the system when its last handle
-// closes, or takes the mark back.
-bool SetRemovedOnClose(HANDLE file, bool removed) {
-  FILE_DISPOSITION_INFO info = {};
-  info.DeleteFile = removed ? TRUE : FALSE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &info,
-                                    sizeof info);
-}
-
-// Removes the temporary files that killed runs on this target left, in
-// this build's form and in the longer one of older builds. A live writer
-// shares its file with no one, so deleting its file fails.
-void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
-                     const std::wstring& lower_name) {
-  const std::string target_name = Narrow(lower_name);
-  WIN32_FIND_DATAW data;
-  AutoCloseFind find(FindFirstFileExW((folder + L"*.tmp").c_str(),
-                                      FindExInfoBasic, &data,
-                                      FindExSearchNameMatch, nullptr, 0));
-  if (!find) return;
-  do {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-    std::wstring lower(data.cFileName);
-    CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
-    const std::string name = Narrow(lower);
-    uint64_t process_id = 0;
-    if (IsTemporaryName(prefix, name) ||
-        IsOlderTemporaryName(target_name, name, &process_id)) {
-      DeleteFileW((folder + data.cFileName).c_str());
-    }
-  } while (FindNextFileW(find.Get(), &data));
-}
-
-// Writes into a temporary file beside the target, which the system removes
-// if the process ends before Commit (TerminateProcess, Ctrl+C, a closed
-// console), then replaces the target with ReplaceFileW, which keeps its
-// attributes and security. Devices, files with several hard links and a
-// writable target in a folder where no temporary file can be made are
-// written in place.
-class Win32OutputFile : public OutputFile {
- public:
-  static std::unique_ptr<OutputFile> Create(std::string_view path) {
-    std::unique_ptr<Win32OutputFile> file(new Win32OutputFile());
-    file->Open(path);
-    return file;
-  }
-
-  ~Win32OutputFile() override {
-    file_.Reset();
-    if (!temporary_.empty() && !committed_) DeleteFileW(temporary_.c_str());
-  }
-
-  bool Write(std::string_view data) override {
-    if (Failed() || !file_) return false;
-    DWORD error = 0;
-    if (!WriteAllToHandle(file_.Get(), data, &error)) Fail(error);
-    return !Failed();
-  }
-
-  bool Commit() override {
-    if (Failed() || !file_) return false;
-    if (marked_ && !SetRemovedOnClose(file_.Get(), false)) {
-      Fail(GetLastError());
-    }
-    if (!CloseHandle(file_.Release())) Fail(GetLastError());
-    if (Failed()) return false;
-    if (temporary_.empty()) return true;
-    BOOL moved = FALSE;
-    if (replace_) {
-      moved = ReplaceFileW(
-          target_.c_str(), temporary_.c_str(), nullptr,
-          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-          nullptr, nullptr);
-    }
-    // A new target, or one removed while the page was written. Without a
-    // backup name, ReplaceFileW can also stop with the old page already
-    // gone (1176) or moved aside (1177); the page then still has to move
-    // into place.
-    const DWORD replace_error = moved ? ERROR_SUCCESS : GetLastError();
-    if (!replace_ || replace_error == ERROR_FILE_NOT_FOUND ||
-        replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-        replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-      moved = MoveFileExW(temporary_.c_str(), target_.c_str(),
-                          MOVEFILE_REPLACE_EXISTING);
-    }
-    if (!moved) {
-      Fail(GetLastError());
-      return false;
-    }
-    committed_ = true;
-    // ReplaceFileW keeps the attributes on Windows; not every
-    // implementation of it does (Wine), so they are checked.
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                            FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD now = GetFileAttributesW(target_.c_str());
-    if (replace_ && now != INVALID_FILE_ATTRIBUTES &&
-        (now & kKept) != (old_attributes_ & kKept)) {
-      DWORD kept = ((now & ~kKept) | (old_attributes_ & kKept)) &
-                   ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
-      SetFileAttributesW(target_.c_str(),
-                         kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
-    }
-    return true;
-  }
-
- private:
-  Win32OutputFile() = default;
-
-  void Open(std::string_view path) {
-    if (IsDevicePath(path)) {
-      return OpenInPlace(Widen(path), OPEN_EXISTING);
-    }
-    std::wstring target = LongPath(path);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists) {
-      // A folder in the way fails here with the system's own code.
-      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return OpenInPlace(target, OPEN_EXISTING);
-      }
-      if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return Fail(ERROR_ACCESS_DENIED);
-      }
-      // Replacing one of the names would split the file in two.
-      FileIdentity identity;
-      if (QueryFileIdentity(target, &identity) && identity.links > 1) {
-        return OpenInPlace(target, TRUNCATE_EXISTING);
-      }
-    }
-    const size_t cut = target.rfind(L'\\');
-    const std::wstring folder = target.substr(0, cut + 1);
-    std::wstring name = target.substr(cut + 1);
-    CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-    const std::string prefix = TemporaryNamePrefix(Narrow(name));
-    RemoveLeftovers(folder, prefix, name);
-
-    static uint64_t serial = 0;
-    DWORD create_error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring temporary =
-          folder +
-          Widen(TemporaryName(prefix, GetCurrentProcessId(), serial++));
-      file_.Reset(CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
-      if (file_) {
-        temporary_ = std::move(temporary);
-        target_ = std::move(target);
-        replace_ = exists;
-        old_attributes_ = attributes;
-        // Where the mark cannot be set, the next run removes the file.
-        marked_ = SetRemovedOnClose(file_.Get(), true);
-        return;
-      }
-      create_error = GetLastError();
-      if (create_error != ERROR_FILE_EXISTS) break;
-    }
-    // The target is writable (not read-only) though its folder is not. Any
-    // other reason (a full disk) would also stop the page written in place,
-    // after the old one was already cut off.
-    if (exists && create_error == ERROR_ACCESS_DENIED) {
-      return OpenInPlace(target, TRUNCATE_EXISTING);
-    }
-    Fail(create_error);
-  }
-
-  void OpenInPlace(const std::wstring& target, DWORD disposition) {
-    file_.Reset(CreateFileW(target.c_str(), GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file_) Fail(GetLastError());
-  }
-
-  AutoCloseFile file_;
-  std::wstring temporary_;  // empty when writing the target in place
-  std::wstring target_;
-  bool replace_ = false;  // the target existed: ReplaceFileW keeps its settings
-  DWORD old_attributes_ = 0;
-  bool committed_ = false;
-  bool marked_ = false;  // removed by the system if the run ends early
-};
+namespace {
 
 class Win32Platform : public Platform {
  public:
@@ -442,7 +259,7 @@ class Win32Platform : public Platform {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
-    return Win32OutputFile::Create(path);
+    return CreateWin32OutputFile(path);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
@@ -473,6 +290,14 @@ class Win32Platform : public Platform {
     }
   }
 
+  bool ErrorStreamActsOnControls() const override {
+    // As for the output: a console acts on controls only with
+    // virtual-terminal processing switched on.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  }
+
   std::string AnsiToUtf8(std::string_view bytes) const override {
     if (bytes.empty()) return std::string();
     int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(),
@@ -491,6 +316,9 @@ class Win32Platform : public Platform {
   }
   std::string CanonicalFolder(std::string_view path) const override;
   std::string FolderOfFile(std::string_view path) const override;
+  std::string SpelledFolderOfFile(std::string_view path) const override {
+    return FolderOfFile(path);
+  }
 
  private:
   void WriteToConsole(std::string_view text) {

@@ -2,7 +2,7 @@
 // engine and the portable front end see the machine only through this
 // class, so tests can hand in a fake (tests/unit/fake_platform.h) that keeps
 // folders and files in memory. System headers stay at the edges:
-// platform-posix.cpp, platform-win32.cpp, the Win32 helpers in
+// platform-*.cpp, output_file-*, the Win32 helpers in
 // platform/win32/, the Win32 window system in frontend/win32/, the Windows
 // resource scripts and the GUI test tools.
 //
@@ -179,6 +179,9 @@ class Platform {
   // Unbuffered text on the standard error stream, for causes the console
   // line does not tell.
   virtual void ErrorStreamWrite(std::string_view text) = 0;
+  // ConsoleActsOnControls() for the standard error stream, which may be a
+  // terminal while the output is redirected, or the other way round.
+  virtual bool ErrorStreamActsOnControls() const = 0;
   // Text in the system's ANSI code page to UTF-8 (identity on POSIX).
   virtual std::string AnsiToUtf8(std::string_view bytes) const = 0;
 
@@ -202,6 +205,12 @@ class Platform {
   // on POSIX where a link at `path` points. Empty when unknown, and for a
   // device or a pipe, which lie in no folder.
   virtual std::string FolderOfFile(std::string_view path) const = 0;
+  // The folder of the file at `path` as the path spells it: absolute, "."
+  // and ".." taken by name as a browser takes them from an address, links
+  // left as they are. On POSIX it differs from FolderOfFile() when a link
+  // on the way leads elsewhere; on Windows, whose FolderOfFile() keeps the
+  // spelling, the two are one. Empty when unknown.
+  virtual std::string SpelledFolderOfFile(std::string_view path) const = 0;
 };
 
 // The platform of the machine the program runs on. argc/argv are used only by

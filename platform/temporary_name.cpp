@@ -50,10 +50,12 @@ std::string TemporaryName(std::string_view prefix, uint64_t process_id,
          std::to_string(serial) + ".tmp";
 }
 
-bool IsTemporaryName(std::string_view prefix, std::string_view name) {
-  uint64_t process_id = 0;
+bool IsTemporaryName(std::string_view prefix, std::string_view name,
+                     uint64_t* process_id) {
+  uint64_t writer = 0;
   return name.substr(0, prefix.size()) == prefix &&
-         IsProcessAndSerial(name.substr(prefix.size()), &process_id);
+         IsProcessAndSerial(name.substr(prefix.size()),
+                            process_id != nullptr ? process_id : &writer);
 }
 
 bool IsOlderTemporaryName(std::string_view target_name, std::string_view name,

@@ -19,8 +19,10 @@ std::string TemporaryNamePrefix(std::string_view target_name);
 std::string TemporaryName(std::string_view prefix, uint64_t process_id,
                           uint64_t serial);
 
-// True for a name made by TemporaryName with this prefix.
-bool IsTemporaryName(std::string_view prefix, std::string_view name);
+// True for a name made by TemporaryName with this prefix; *process_id
+// (when asked for) is then the writer's.
+bool IsTemporaryName(std::string_view prefix, std::string_view name,
+                     uint64_t* process_id = nullptr);
 
 // True for "<target name>.vistrane-<process id>-<serial>.tmp", the form
 // older builds gave their temporary files and left behind when killed;

@@ -51,10 +51,15 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
 
 bool ReportOutputFailure(EngineState& engine, std::string_view path,
                          std::string_view reason, int code) {
+  // A batch run asked for silence on both streams: the exit code tells.
+  if (engine.options.quiet) return false;
+  Platform& platform = *engine.platform;
   std::string line = "vistrane: cannot write ";
   line.append(path).append(": ").append(reason);
   if (code != 0) line.append(" (error ").append(std::to_string(code)) += ')';
-  line.append(engine.platform->LineEnd());
-  engine.platform->ErrorStreamWrite(line);
+  // The path is the user's and may hold sequences a terminal would obey.
+  if (platform.ErrorStreamActsOnControls()) line = TerminalSafeText(line);
+  line.append(platform.LineEnd());
+  platform.ErrorStreamWrite(line);
   return false;
 }

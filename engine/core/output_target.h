@@ -11,8 +11,8 @@
 bool OutputIsAnImage(EngineState& engine, std::string_view path,
                      const std::vector<ImageEntry>& images);
 
-// One line on the standard error stream with the system's reason; the
-// console line stays the catalogue's. Returns false, for the caller to
-// return.
+// One line on the standard error stream with the system's reason (nothing
+// with -q); the console line stays the catalogue's. Returns false, for the
+// caller to return.
 bool ReportOutputFailure(EngineState& engine, std::string_view path,
                          std::string_view reason, int code);

@@ -182,7 +182,81 @@ bool SplitFolder(std::string_view folder, char separator, FolderParts* out) {
   return true;
 }
 
+// The source folder's own address. A drive letter stays as it is; a
+// share's server is the address's host.
+std::string FolderUrl(const FolderParts& source, char separator) {
+  std::string base;
+  if (source.unc) {
+    base = "file://";
+    std::string_view root = source.root.substr(2);
+    size_t cut = 0;
+    while (!IsFolderSeparator(root[cut], separator)) ++cut;
+    base.append(root.substr(0, cut));
+    base.push_back('/');
+    AppendWebPath(&base, root.substr(cut + 1), separator, false);
+    base.push_back('/');
+  } else if (source.root == "/") {
+    base = "file:///";
+  } else {
+    base = "file:///";
+    base.append(source.root);
+    base.push_back('/');
+  }
+  for (std::string_view name : source.names) {
+    AppendWebPath(&base, name, separator, false);
+    base.push_back('/');
+  }
+  return base;
+}
+
+// How many leading names two folders on one root share.
+size_t CommonNames(const FolderParts& a, const FolderParts& b,
+                   const std::function<std::string(std::string_view)>& fold) {
+  size_t common = 0;
+  while (common < a.names.size() && common < b.names.size() &&
+         fold(a.names[common]) == fold(b.names[common])) {
+    ++common;
+  }
+  return common;
+}
+
 }  // namespace
+
+std::string SourceFolderUrl(std::string_view source_folder, char separator) {
+  FolderParts source;
+  if (!SplitFolder(source_folder, separator, &source)) return std::string();
+  return FolderUrl(source, separator);
+}
+
+std::string FollowRelativeSteps(
+    std::string_view from, std::string_view page_folder,
+    std::string_view source_folder, char separator,
+    const std::function<std::string(std::string_view)>& fold) {
+  FolderParts start;
+  FolderParts page;
+  FolderParts source;
+  if (!SplitFolder(from, separator, &start) ||
+      !SplitFolder(page_folder, separator, &page) ||
+      !SplitFolder(source_folder, separator, &source) ||
+      fold(page.root) != fold(source.root)) {
+    return std::string();
+  }
+  const size_t common = CommonNames(page, source, fold);
+  std::vector<std::string_view> names = start.names;
+  // A browser stops at the root as the system does.
+  for (size_t k = common; k < page.names.size() && !names.empty(); ++k) {
+    names.pop_back();
+  }
+  names.insert(names.end(), source.names.begin() + common, source.names.end());
+  std::string reached(start.root);
+  for (std::string_view name : names) {
+    if (reached.empty() || !IsFolderSeparator(reached.back(), separator)) {
+      reached.push_back(separator);
+    }
+    reached.append(name);
+  }
+  return reached;
+}
 
 std::string ImageBase(
     std::string_view page_folder, std::string_view source_folder,
@@ -193,36 +267,10 @@ std::string ImageBase(
       !SplitFolder(source_folder, separator, &source)) {
     return std::string();
   }
+  // No relative path leads across drives or shares.
+  if (fold(page.root) != fold(source.root)) return FolderUrl(source, separator);
   std::string base;
-  if (fold(page.root) != fold(source.root)) {
-    // No relative path leads across drives or shares: the source folder's
-    // own address. A drive letter stays as it is; a share's server is the
-    // address's host.
-    if (source.unc) {
-      base = "file://";
-      std::string_view root = source.root.substr(2);
-      size_t cut = 0;
-      while (!IsFolderSeparator(root[cut], separator)) ++cut;
-      base.append(root.substr(0, cut));
-      base.push_back('/');
-      AppendWebPath(&base, root.substr(cut + 1), separator, false);
-      base.push_back('/');
-    } else {
-      base = "file:///";
-      base.append(source.root);
-      base.push_back('/');
-    }
-    for (std::string_view name : source.names) {
-      AppendWebPath(&base, name, separator, false);
-      base.push_back('/');
-    }
-    return base;
-  }
-  size_t common = 0;
-  while (common < page.names.size() && common < source.names.size() &&
-         fold(page.names[common]) == fold(source.names[common])) {
-    ++common;
-  }
+  const size_t common = CommonNames(page, source, fold);
   for (size_t k = common; k < page.names.size(); ++k) base.append("../");
   // Each name on its own: after the ".." steps the next name may be where
   // the address's path starts again, so a drive-like name is encoded

@@ -44,6 +44,19 @@ std::string ImageBase(std::string_view page_folder,
                       std::string_view source_folder, char separator,
                       const std::function<std::string(std::string_view)>& fold);
 
+// The source folder's own file: URL, with a trailing "/": the base for a
+// page that no one relative path serves. Empty when the folder is not
+// absolute.
+std::string SourceFolderUrl(std::string_view source_folder, char separator);
+
+// Where a browser arrives from the folder `from` by the relative base that
+// ImageBase makes for `page_folder`: ".." taken by name, as in an address.
+// Empty when that base is not relative.
+std::string FollowRelativeSteps(
+    std::string_view from, std::string_view page_folder,
+    std::string_view source_folder, char separator,
+    const std::function<std::string(std::string_view)>& fold);
+
 // The path as the page shows it to the reader: unchanged when it is UTF-8,
 // else a copy in *scratch with U+FFFD for each ill-formed sequence.
 std::string_view ReadablePath(std::string_view relative_path,

@@ -12,9 +12,25 @@ std::string ImageBaseFor(const PageInput& input, std::string_view output_path) {
   const auto fold = [&platform](std::string_view name) {
     return platform.ComparableName(name);
   };
-  return ImageBase(platform.FolderOfFile(output_path),
-                   platform.CanonicalFolder(input.options.sourceDir), separator,
-                   fold);
+  const std::string source = platform.CanonicalFolder(input.options.sourceDir);
+  const std::string lands_in = platform.FolderOfFile(output_path);
+  const std::string base = ImageBase(lands_in, source, separator, fold);
+  // A link on the way to the page gives it a second address: the one the
+  // user typed and the engine prints, beside the one the page lands at.
+  // The pictures must be found from both.
+  const std::string spelled = platform.SpelledFolderOfFile(output_path);
+  if (spelled.empty() || lands_in.empty() || spelled == lands_in) return base;
+  const auto serves = [&](const std::string& made_for,
+                          const std::string& opened_from) {
+    const std::string reached =
+        FollowRelativeSteps(opened_from, made_for, source, separator, fold);
+    return !reached.empty() && platform.CanonicalFolder(reached) == source;
+  };
+  if (serves(lands_in, spelled)) return base;
+  if (serves(spelled, lands_in)) {
+    return ImageBase(spelled, source, separator, fold);
+  }
+  return SourceFolderUrl(source, separator);
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ def test_full_file_system_keeps_the_old_page(engine, box):
             except OSError:
                 break
         rc, _, err = engine.run(
-            ["-q", "-s", "tree", "-o", os.path.join(mount, "index.html")],
+            ["-s", "tree", "-o", os.path.join(mount, "index.html")],
             box.work)
         check(rc == 3, f"exit code {rc}")
         check(read(os.path.join(mount, "index.html")) == old,

@@ -23,8 +23,9 @@ class FakePlatform : public Platform {
   bool version_known = false;
   uint32_t os_major = 10, os_minor = 0;
   LocalTime now{2024, 5, 1, 14, 3, 9};
-  bool fail_writes = false;  // every OutputFile write fails (disk full)
-  bool terminal = false;     // the console is a terminal that obeys controls
+  bool fail_writes = false;     // every OutputFile write fails (disk full)
+  bool terminal = false;        // the console is a terminal that obeys controls
+  bool error_terminal = false;  // the error stream is a terminal
   // What IdentifyFile reports, by path; a path missing here is not found.
   std::map<std::string, FileIdentity, std::less<>> file_identities;
 
@@ -148,6 +149,7 @@ class FakePlatform : public Platform {
   void ErrorStreamWrite(std::string_view text) override {
     error_stream.append(text);
   }
+  bool ErrorStreamActsOnControls() const override { return error_terminal; }
   std::string AnsiToUtf8(std::string_view bytes) const override {
     return std::string(bytes);
   }
@@ -171,6 +173,13 @@ class FakePlatform : public Platform {
   }
   std::string FolderOfFile(std::string_view path) const override {
     return CanonicalFolder(path);
+  }
+  // A file's folder as its path spells it, where a test puts a link on the
+  // way; elsewhere the folder it lands in.
+  std::map<std::string, std::string, std::less<>> spelled;
+  std::string SpelledFolderOfFile(std::string_view path) const override {
+    auto it = spelled.find(path);
+    return it == spelled.end() ? FolderOfFile(path) : it->second;
   }
 
  private:

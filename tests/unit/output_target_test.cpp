@@ -66,23 +66,37 @@ TEST(ReportOutputFailure, NamesTheSystemsCauseOnTheErrorStream) {
   struct Case {
     const char* output;
     bool disk_full;
+    bool quiet;
+    bool error_terminal;
     const char* line;
   } cases[] = {
-      {"/nowhere/x.html", false,
+      {"/nowhere/x.html", false, false, false,
        "vistrane: cannot write /nowhere/x.html: error text 2 (error 2)\n"},
-      {"/work/x.html", true,
+      {"/work/x.html", true, false, false,
        "vistrane: cannot write /work/x.html: error text 28 (error 28)\n"},
+      // -q leaves both streams silent; the exit code carries the result.
+      {"/nowhere/x.html", false, true, true, ""},
+      // A terminal would obey the name's sequences: they are shown, not
+      // sent. Redirected, the bytes stay as they are.
+      {"/nowhere/\x1b]0;T\ax.html", false, false, true,
+       "vistrane: cannot write /nowhere/\xEF\xBF\xBD]0;T\xEF\xBF\xBDx.html: "
+       "error text 2 (error 2)\n"},
+      {"/nowhere/\x1b]0;T\ax.html", false, false, false,
+       "vistrane: cannot write /nowhere/\x1b]0;T\ax.html: error text 2 "
+       "(error 2)\n"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
     f.platform.AddFolder("/work", {});
     f.platform.fail_writes = c.disk_full;
+    f.platform.error_terminal = c.error_terminal;
+    f.engine.options.quiet = c.quiet;
     int code = 0;
     EXPECT_FALSE(
         WriteGalleryPage(PageInputOf(f.engine), c.output, {"a.png"}, &code));
     ReportOutputFailure(f.engine, c.output, f.platform.DescribeError(code),
                         code);
-    EXPECT_EQ(f.platform.error_stream, c.line);
+    EXPECT_EQ(f.platform.error_stream, c.line) << c.output;
     EXPECT_EQ(f.platform.files.count(c.output), 0u);
     EXPECT_EQ(f.platform.console, "");
   }

@@ -160,6 +160,38 @@ TEST(ImageBaseTest, RelativeWhereOnePathLeadsThereElseTheSourceFolderUrl) {
   }
 }
 
+TEST(ImageBaseTest, RelativeStepsFollowedFromAnotherFolderAndTheFolderUrl) {
+  const struct {
+    const char* from;
+    const char* page;
+    const char* source;
+    const char* reached;
+    const char* url;
+  } cases[] = {
+      // "../Photos/" made for /w/out, followed from a link at /w/link.
+      {"/w/link", "/w/out", "/w/Photos", "/w/Photos", "file:///w/Photos/"},
+      // "../../w/Photos/" made for /far/a/b, followed from /w/link: ".."
+      // stops at the root as it does in an address.
+      {"/w/link", "/far/a/b", "/w/Photos", "/w/Photos", "file:///w/Photos/"},
+      {"/x", "/far/a/b", "/w/Photos", "/w/Photos", "file:///w/Photos/"},
+      {"/w/a/link", "/w/Photos", "/w/Photos", "/w/a/link", "file:///w/Photos/"},
+      {"/w/link", "/w/out", "/", "/", "file:///"},
+      {"/w/link", "/w/out", "/w/100% #1", "/w/100% #1",
+       "file:///w/100%25 %231/"},
+      {"relative", "/w/out", "/w/Photos", "", "file:///w/Photos/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " " << c.page);
+    EXPECT_EQ(FollowRelativeSteps(c.from, c.page, c.source, '/', Unchanged),
+              c.reached);
+    EXPECT_EQ(SourceFolderUrl(c.source, '/'), c.url);
+  }
+  // Across drives no relative base exists to follow.
+  EXPECT_EQ(FollowRelativeSteps("D:\\l", "D:\\out", "C:\\Photos", '\\', Upper),
+            "");
+  EXPECT_EQ(SourceFolderUrl("C:\\Photos", '\\'), "file:///C:/Photos/");
+}
+
 TEST(TableDirectoryTest, TrimmedAndFullDirectoryForBothSeparators) {
   const struct {
     const char* root;

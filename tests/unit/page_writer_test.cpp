@@ -297,6 +297,43 @@ TEST(WriteGalleryPageTest, PageOutsideTheSourceFolderLeadsEveryAddressThere) {
   }
 }
 
+TEST(WriteGalleryPageTest, PageReachedThroughALinkFindsThePicturesFromBoth) {
+  // The page lands in `lands_in`; its path as given goes through a link
+  // and spells `spelled`. `also` is one more folder the check resolves:
+  // where the base made for one address leads from the other.
+  const struct {
+    const char* lands_in;
+    const char* spelled;
+    const char* also_from;
+    const char* also_to;
+    const char* base;
+  } cases[] = {
+      // One relative base serves both addresses.
+      {"/far/away", "/w/link", "/w/Photos", "/w/Photos", "../../w/Photos/"},
+      // The link leads into the source folder itself.
+      {"/w/Photos", "/w/cur", "/w/cur", "/w/Photos", ""},
+      // The base made for the given address serves the other one.
+      {"/w/x", "/q/r/link", "", "", "../../../w/Photos/"},
+      // No relative base serves both: the source folder's own address.
+      {"/far/away/deeper", "/w/a/b/link", "", "", "file:///w/Photos/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spelled);
+    PageFixture f;
+    f.engine.options.sourceDir = "src";
+    f.platform.canonical["src"] = "/w/Photos";
+    f.platform.canonical["/w/Photos"] = "/w/Photos";
+    f.platform.canonical["index.html"] = c.lands_in;
+    f.platform.spelled["index.html"] = c.spelled;
+    if (*c.also_from != '\0') f.platform.canonical[c.also_from] = c.also_to;
+    const std::string page = f.Write({"a.png"});
+    ASSERT_TRUE(f.written);
+    EXPECT_EQ(
+        LineStartingWith(page, "var imageBase="),
+        *c.base == '\0' ? "" : std::string("var imageBase='") + c.base + "';");
+  }
+}
+
 TEST(WriteGalleryPageTest, NamesThatAreNotUtf8AreShownWithReplacementChars) {
   PageFixture f;
   f.engine.options.sourceDir = "/p/caf\xE9/";

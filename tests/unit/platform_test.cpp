@@ -19,6 +19,8 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/output_file-posix.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -464,5 +466,43 @@ TEST_F(PlatformTest, PosixListsInTheOrderNtfsGives) {
           "\xFF"
           "bad.png"}));
   EXPECT_TRUE(listing.entries[4].is_folder);
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(PlatformTest, PosixTellsPathsThatNameItsOwnDescriptors) {
+  fs::create_symlink("/dev/stdout", root_ / "out.html");
+  fs::create_symlink("out.html", root_ / "chain.html");
+  fs::create_symlink("/proc/self/fd", root_ / "fds");
+  const std::string own = "/proc/" + std::to_string(getpid());
+  const struct {
+    std::string path;
+    int descriptor;
+  } cases[] = {
+      {"/dev/stdout", 1},
+      {"/dev/stderr", 2},
+      {"/dev/fd/1", 1},
+      {"/proc/self/fd/2", 2},
+      {own + "/fd/1", 1},
+      {"/proc/thread-self/fd/1", 1},
+      {Path("out.html"), 1},
+      {Path("chain.html"), 1},
+      {Path("fds") + "/2", 2},
+      // Another process's descriptors and ordinary files are not this
+      // run's.
+      {"/proc/1/fd/1", -1},
+      {"/dev/null", -1},
+      {Path("a.png"), -1},
+      {Path("missing.html"), -1},
+      {"/proc/self/fd/", -1},
+      {"/proc/self/fd/1x", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OwnDescriptorNamed(c.path), c.descriptor) << c.path;
+  }
+  // Such a path spells no folder of its own: the page lands where the
+  // descriptor's file lies, if it is a file.
+  EXPECT_EQ(platform_->SpelledFolderOfFile(Path("chain.html")),
+            platform_->FolderOfFile(Path("chain.html")));
 }
 #endif

@@ -1,0 +1,49 @@
+// What the POSIX platform and its output file share: the folders the scan
+// found free of temporary files, and the one write loop for descriptors.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/platform.h"
+
+// Writes all of `data`, through short writes and EINTR; false on an error,
+// which errno then holds.
+bool WriteAll(int fd, const char* data, size_t size);
+
+// A folder as the file system knows it, for remembering folders across a
+// run whatever path reached them.
+struct FolderKey {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderKey& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+struct FolderKeyHash {
+  size_t operator()(const FolderKey& key) const {
+    return std::hash<uint64_t>()(static_cast<uint64_t>(key.inode) * 1000003u ^
+                                 static_cast<uint64_t>(key.device));
+  }
+};
+// Folders this run has listed and found without a name any temporary file
+// of this program has (every form holds ".vistrane-").
+using FoldersWithoutTemporaries = std::unordered_set<FolderKey, FolderKeyHash>;
+constexpr std::string_view kTemporaryMark = ".vistrane-";
+
+// The descriptor of this process that `path` names through the kernel's
+// descriptor links (/dev/stdout, /dev/fd/3, /proc/self/fd/1), or -1.
+// Whatever file such a descriptor has open, it is no place in a folder:
+// replacing that file would cut it off from the descriptor.
+int OwnDescriptorNamed(std::string_view path);
+
+// The POSIX OutputFile. The page's folder is listed for leftovers unless
+// `listed_clean` holds it.
+std::unique_ptr<OutputFile> CreatePosixOutputFile(
+    std::string_view path, const FoldersWithoutTemporaries& listed_clean);

@@ -1,0 +1,22 @@
+// What the Win32 platform and its output file share: the path forms both
+// use and the identity of a file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// The \\?\ form of a path, so folders deeper than MAX_PATH are reached.
+std::wstring LongPath(std::string_view path);
+
+// True when the system reads the path as a device (NUL, CON, COM1,
+// \\.\pipe\...): such a target is written as it is, never replaced.
+bool IsDevicePath(std::string_view path);
+
+// Identity and link count of what a \\?\ path leads to, and its own name.
+bool QueryFileIdentity(const std::wstring& path, FileIdentity* out);
+
+// The Win32 OutputFile.
+std::unique_ptr<OutputFile> CreateWin32OutputFile(std::string_view path);

@@ -1,7 +1,8 @@
 // Windows side of the picture codec seam: the Windows Imaging Component
 // decodes, scales, colour-converts and encodes; this file only chains its
-// pieces. The one thing done by hand is the EXIF orientation, which WIC
-// reads but never applies.
+// pieces. Done by hand: the EXIF orientation, which WIC never applies (and
+// Wine's WIC does not even read from a JPEG), and laying transparent pixels
+// on white.
 #include <windows.h>
 // After windows.h: the WIC GUIDs are defined in this file, not in a library.
 #include <initguid.h>
@@ -17,9 +18,11 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/exif_orientation.h"
 #include "platform/image_codec.h"
 #include "platform/win32/com_pointer.h"
 #include "platform/win32/long_path.h"
+#include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
@@ -120,14 +123,32 @@ std::string DescribeFailure(const char* step, HRESULT hr) {
   return std::string("WIC ") + step + ": " + words + " (" + code + ")";
 }
 
+// The first bytes of a file; empty when it cannot be read.
+std::string ReadHead(const std::wstring& path, size_t limit) {
+  AutoCloseFile file(
+      CreateFileW(path.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr));
+  std::string head(limit, '\0');
+  DWORD got = 0;
+  if (!file || !::ReadFile(file.Get(), head.data(), static_cast<DWORD>(limit),
+                           &got, nullptr)) {
+    got = 0;
+  }
+  head.resize(got);
+  return head;
+}
+
 // The EXIF orientation (1 to 8) of the first frame; 1 when it has none.
 // HEIF keeps its own rotation apart from the EXIF block, and it is the only
 // one that describes the coded pixels there.
-int ReadOrientation(IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame) {
+int ReadOrientation(IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame,
+                    const std::wstring& path) {
   GUID container = {};
   if (FAILED(decoder->GetContainerFormat(&container))) return 1;
   const wchar_t* query = nullptr;
-  if (container == GUID_ContainerFormatJpeg) {
+  bool jpeg = container == GUID_ContainerFormatJpeg;
+  if (jpeg) {
     query = L"/app1/ifd/{ushort=274}";
   } else if (container == GUID_ContainerFormatTiff) {
     query = L"/ifd/{ushort=274}";
@@ -136,43 +157,23 @@ int ReadOrientation(IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame) {
   } else {
     return 1;
   }
+  int orientation = 0;
   ComPointer<IWICMetadataQueryReader> reader;
-  if (FAILED(frame->GetMetadataQueryReader(reader.Out()))) return 1;
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  int orientation = 1;
-  if (SUCCEEDED(reader->GetMetadataByName(query, &value))) {
-    if (value.vt == VT_UI2) orientation = value.uiVal;
-    if (value.vt == VT_UI4) orientation = static_cast<int>(value.ulVal);
+  if (SUCCEEDED(frame->GetMetadataQueryReader(reader.Out()))) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    if (SUCCEEDED(reader->GetMetadataByName(query, &value))) {
+      if (value.vt == VT_UI2) orientation = value.uiVal;
+      if (value.vt == VT_UI4) orientation = static_cast<int>(value.ulVal);
+    }
+    PropVariantClear(&value);
   }
-  PropVariantClear(&value);
+  // Wine's JPEG decoder reads no metadata at all: the block is read here.
+  if (orientation == 0 && jpeg) {
+    orientation =
+        JpegExifOrientation(ReadHead(path, kExifOrientationHeadBytes));
+  }
   return orientation >= 1 && orientation <= 8 ? orientation : 1;
-}
-
-// The turn that makes a picture stored with this orientation upright.
-// WIC applies a rotation before a flip; orientations 5 and 7 (transposed)
-// are a quarter turn followed by a mirror image.
-WICBitmapTransformOptions UprightTransform(int orientation) {
-  switch (orientation) {
-    case 2:
-      return WICBitmapTransformFlipHorizontal;
-    case 3:
-      return WICBitmapTransformRotate180;
-    case 4:
-      return WICBitmapTransformFlipVertical;
-    case 5:
-      return static_cast<WICBitmapTransformOptions>(
-          WICBitmapTransformRotate90 | WICBitmapTransformFlipHorizontal);
-    case 6:
-      return WICBitmapTransformRotate90;
-    case 7:
-      return static_cast<WICBitmapTransformOptions>(
-          WICBitmapTransformRotate270 | WICBitmapTransformFlipHorizontal);
-    case 8:
-      return WICBitmapTransformRotate270;
-    default:
-      return WICBitmapTransformRotate0;
-  }
 }
 
 bool SwapsSides(int orientation) { return orientation >= 5; }
@@ -329,21 +330,30 @@ struct Chain {
   }
 };
 
-// Transparent pixels are laid on white: a JPEG has no alpha, and what a
-// transparent pixel's colour channels hold is arbitrary.
-void FlattenOnWhite(const std::vector<BYTE>& premultiplied_bgra, UINT width,
-                    UINT height, std::vector<BYTE>* bgr) {
-  bgr->resize(static_cast<size_t>(width) * height * 3);
-  const BYTE* in = premultiplied_bgra.data();
-  BYTE* out = bgr->data();
-  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
-    BYTE alpha = in[3];
-    for (int c = 0; c < 3; ++c) {
-      out[c] = static_cast<BYTE>(std::min(255, in[c] + 255 - alpha));
-    }
-    in += 4;
-    out += 3;
+// The kept part of the upright copy as 24-bit BGR. Transparent pixels are
+// laid on white: a JPEG has no alpha, and what a transparent pixel's colour
+// channels hold is arbitrary.
+std::string KeptBgr(const PixelGrid& upright, const ScaledGeometry& plan) {
+  if (upright.width != plan.scaled_width ||
+      upright.height != plan.scaled_height) {
+    return {};
   }
+  std::string bgr(static_cast<size_t>(plan.kept_width) * plan.kept_height * 3,
+                  '\0');
+  BYTE* out = reinterpret_cast<BYTE*>(bgr.data());
+  const unsigned n = upright.pixel_bytes;
+  for (UINT y = 0; y < plan.kept_height; ++y) {
+    const BYTE* in =
+        reinterpret_cast<const BYTE*>(upright.bytes.data()) +
+        ((static_cast<size_t>(plan.kept_y) + y) * upright.width + plan.kept_x) *
+            n;
+    for (UINT x = 0; x < plan.kept_width; ++x, in += n, out += 3) {
+      // Premultiplied: a colour channel never exceeds the alpha.
+      int lift = n == 4 ? 255 - in[3] : 0;
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>(in[c] + lift);
+    }
+  }
+  return bgr;
 }
 
 bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
@@ -425,10 +435,11 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
     *error = "WIC: the requested size is empty";
     return false;
   }
+  std::wstring path = LongPath(source);
   ComPointer<IWICBitmapDecoder> decoder;
   HRESULT hr = factory->CreateDecoderFromFilename(
-      LongPath(source).c_str(), nullptr, GENERIC_READ,
-      WICDecodeMetadataCacheOnDemand, decoder.Out());
+      path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+      decoder.Out());
   if (FAILED(hr)) {
     *error = DescribeFailure("opening", hr);
     return false;
@@ -447,7 +458,7 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
     return false;
   }
 
-  int orientation = ReadOrientation(decoder.Get(), frame.Get());
+  int orientation = ReadOrientation(decoder.Get(), frame.Get(), path);
   bool swapped = SwapsSides(orientation);
   UINT upright_width = swapped ? stored_height : stored_width;
   UINT upright_height = swapped ? stored_width : stored_height;
@@ -463,10 +474,15 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
 
   Chain chain;
   chain.end = DecodeReduced(factory, frame.Get(), scaled_width, scaled_height);
-  if (!chain.end)
+  if (!chain.end) {
     frame->QueryInterface(IID_IWICBitmapSource, chain.end.OutVoid());
+  }
+  // The colour transform hands over straight alpha; the converter below
+  // premultiplies it, so the scaler weighs transparent pixels right.
+  const WICPixelFormatGUID& managed =
+      alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
   if (ComPointer<IWICBitmapSource> srgb =
-          ToSrgb(factory, frame.Get(), chain.end.Get(), working)) {
+          ToSrgb(factory, frame.Get(), chain.end.Get(), managed)) {
     chain.end = std::move(srgb);
   }
   // Every later stage gets plain 8-bit BGR(A): greyscale, CMYK and 16-bit
@@ -499,42 +515,31 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
     }
     chain.Extend(scaler);
   }
-  if (orientation != 1) {
-    ComPointer<IWICBitmapFlipRotator> turn;
-    hr = factory->CreateBitmapFlipRotator(turn.Out());
-    if (SUCCEEDED(hr)) {
-      hr = turn->Initialize(chain.end.Get(), UprightTransform(orientation));
-    }
-    if (FAILED(hr)) {
-      *error = DescribeFailure("turning upright", hr);
-      return false;
-    }
-    chain.Extend(turn);
-  }
-
-  // The kept part is pulled into memory: every stage runs here, and the
-  // encoder then reads plain pixels.
-  WICRect kept = {static_cast<INT>(plan.kept_x), static_cast<INT>(plan.kept_y),
-                  static_cast<INT>(plan.kept_width),
-                  static_cast<INT>(plan.kept_height)};
-  UINT stride = plan.kept_width * working_bytes;
-  std::vector<BYTE> pixels(static_cast<size_t>(stride) * plan.kept_height);
-  hr = chain.end->CopyPixels(&kept, stride, static_cast<UINT>(pixels.size()),
-                             pixels.data());
+  // Every stage runs as the scaled copy is pulled into memory; it is then
+  // turned upright and cut here.
+  PixelGrid stored;
+  stored.width = scaled_width;
+  stored.height = scaled_height;
+  stored.pixel_bytes = working_bytes;
+  stored.bytes.resize(static_cast<size_t>(scaled_width) * scaled_height *
+                      working_bytes);
+  hr = chain.end->CopyPixels(nullptr, scaled_width * working_bytes,
+                             static_cast<UINT>(stored.bytes.size()),
+                             reinterpret_cast<BYTE*>(stored.bytes.data()));
   if (FAILED(hr)) {
     *error = DescribeFailure("decoding", hr);
     return false;
   }
-  if (alpha) {
-    std::vector<BYTE> flat;
-    FlattenOnWhite(pixels, plan.kept_width, plan.kept_height, &flat);
-    pixels.swap(flat);
-    stride = plan.kept_width * 3;
+  std::string pixels = KeptBgr(TurnUpright(stored, orientation), plan);
+  if (pixels.empty()) {
+    *error = DescribeFailure("turning upright", E_UNEXPECTED);
+    return false;
   }
   ComPointer<IWICBitmap> bitmap;
   hr = factory->CreateBitmapFromMemory(
-      plan.kept_width, plan.kept_height, GUID_WICPixelFormat24bppBGR, stride,
-      static_cast<UINT>(pixels.size()), pixels.data(), bitmap.Out());
+      plan.kept_width, plan.kept_height, GUID_WICPixelFormat24bppBGR,
+      plan.kept_width * 3, static_cast<UINT>(pixels.size()),
+      reinterpret_cast<BYTE*>(pixels.data()), bitmap.Out());
   if (FAILED(hr)) {
     *error = DescribeFailure("decoding", hr);
     return false;
@@ -568,8 +573,9 @@ bool WicImageCodec::CanDecode(std::string_view extension) const {
         continue;
       }
       list.resize(wcsnlen(list.c_str(), list.size()));
-      // ".jpeg,.jpe,.jpg": dots, commas, any letter case.
+      // ".jpeg,.jpe,.jpg" (Wine: ".jpg;.jpeg"): dots, any letter case.
       std::string names = Narrow(list);
+      std::replace(names.begin(), names.end(), ';', ',');
       std::string_view rest = names;
       while (!rest.empty()) {
         std::string_view name = TrimSpaces(SplitOff(&rest, ','));

@@ -221,18 +221,6 @@ UINT BitsPerPixel(IWICImagingFactory* factory,
   return bits;
 }
 
-bool HasAlpha(IWICImagingFactory* factory, const WICPixelFormatGUID& format) {
-  ComPointer<IWICComponentInfo> info;
-  ComPointer<IWICPixelFormatInfo2> pixel_info;
-  BOOL transparent = FALSE;
-  if (SUCCEEDED(factory->CreateComponentInfo(format, info.Out())) &&
-      SUCCEEDED(info->QueryInterface(IID_IWICPixelFormatInfo2,
-                                     pixel_info.OutVoid()))) {
-    pixel_info->SupportsTransparency(&transparent);
-  }
-  return transparent != FALSE;
-}
-
 // The frame decoded by the decoder itself at the smallest of its own sizes
 // that still covers `width` x `height`; empty when it offers none smaller
 // than the whole picture.
@@ -330,11 +318,12 @@ struct Chain {
   }
 };
 
-// The kept part of the upright copy as 24-bit BGR. Transparent pixels are
+// The kept part of the upright copy (premultiplied BGRA) as 24-bit BGR.
+// Transparent pixels are
 // laid on white: a JPEG has no alpha, and what a transparent pixel's colour
 // channels hold is arbitrary.
 std::string KeptBgr(const PixelGrid& upright, const ScaledGeometry& plan) {
-  if (upright.width != plan.scaled_width ||
+  if (upright.pixel_bytes != 4 || upright.width != plan.scaled_width ||
       upright.height != plan.scaled_height) {
     return {};
   }
@@ -348,9 +337,13 @@ std::string KeptBgr(const PixelGrid& upright, const ScaledGeometry& plan) {
         ((static_cast<size_t>(plan.kept_y) + y) * upright.width + plan.kept_x) *
             n;
     for (UINT x = 0; x < plan.kept_width; ++x, in += n, out += 3) {
-      // Premultiplied: a colour channel never exceeds the alpha.
-      int lift = n == 4 ? 255 - in[3] : 0;
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>(in[c] + lift);
+      // Premultiplied: the colour is already weighed by its alpha, white
+      // fills the rest (a scaler's rounding may leave a channel just above
+      // the alpha).
+      int lift = 255 - in[3];
+      for (int c = 0; c < 3; ++c) {
+        out[c] = static_cast<BYTE>(std::min(255, in[c] + lift));
+      }
     }
   }
   return bgr;
@@ -467,10 +460,11 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
   UINT scaled_width = swapped ? plan.scaled_height : plan.scaled_width;
   UINT scaled_height = swapped ? plan.scaled_width : plan.scaled_height;
 
-  bool alpha = HasAlpha(factory, stored_format);
-  const WICPixelFormatGUID& working =
-      alpha ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat24bppBGR;
-  UINT working_bytes = alpha ? 4 : 3;
+  // Premultiplied 8-bit BGRA is the one form every converter reaches from
+  // every format (Wine's gets no further than this from indexed and
+  // greyscale pixels), and the scaler weighs transparent pixels right in it.
+  const WICPixelFormatGUID& working = GUID_WICPixelFormat32bppPBGRA;
+  const UINT working_bytes = 4;
 
   Chain chain;
   chain.end = DecodeReduced(factory, frame.Get(), scaled_width, scaled_height);
@@ -478,15 +472,14 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
     frame->QueryInterface(IID_IWICBitmapSource, chain.end.OutVoid());
   }
   // The colour transform hands over straight alpha; the converter below
-  // premultiplies it, so the scaler weighs transparent pixels right.
-  const WICPixelFormatGUID& managed =
-      alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
+  // premultiplies it.
   if (ComPointer<IWICBitmapSource> srgb =
-          ToSrgb(factory, frame.Get(), chain.end.Get(), managed)) {
+          ToSrgb(factory, frame.Get(), chain.end.Get(),
+                 GUID_WICPixelFormat32bppBGRA)) {
     chain.end = std::move(srgb);
   }
-  // Every later stage gets plain 8-bit BGR(A): greyscale, CMYK and 16-bit
-  // pixels do not survive every scaler and encoder.
+  // Every later stage gets the working form: greyscale, CMYK, indexed and
+  // 16-bit pixels do not survive every scaler and encoder.
   ComPointer<IWICFormatConverter> converter;
   hr = factory->CreateFormatConverter(converter.Out());
   if (SUCCEEDED(hr)) {

@@ -88,3 +88,32 @@ TEST(JpegExifOrientation, FindsNoneWhereThereIsNoValidOne) {
     EXPECT_EQ(JpegExifOrientation(c.bytes), 0) << c.what;
   }
 }
+
+TEST(TurnUpright, TurnsAndMirrorsEachOrientation) {
+  // a b c
+  // d e f
+  const PixelGrid stored{"abcdef", 3, 2, 1};
+  struct Case {
+    int orientation;
+    const char* upright;
+    unsigned width, height;
+  } cases[] = {
+      {1, "abcdef", 3, 2}, {2, "cbafed", 3, 2}, {3, "fedcba", 3, 2},
+      {4, "defabc", 3, 2}, {5, "adbecf", 2, 3}, {6, "daebfc", 2, 3},
+      {7, "fcebda", 2, 3}, {8, "cfbead", 2, 3}, {0, "abcdef", 3, 2},
+  };
+  for (const Case& c : cases) {
+    PixelGrid upright = TurnUpright(stored, c.orientation);
+    EXPECT_EQ(upright.bytes, c.upright) << c.orientation;
+    EXPECT_EQ(upright.width, c.width) << c.orientation;
+    EXPECT_EQ(upright.height, c.height) << c.orientation;
+  }
+  // A pixel's bytes move together.
+  EXPECT_EQ(TurnUpright(PixelGrid{"aAbBcCdDeEfF", 3, 2, 2}, 6).bytes,
+            "dDaAeEbBfFcC");
+}
+
+TEST(TurnUpright, RefusesPixelsThatDoNotFillTheGrid) {
+  EXPECT_TRUE(TurnUpright(PixelGrid{"abcde", 3, 2, 1}, 6).bytes.empty());
+  EXPECT_TRUE(TurnUpright(PixelGrid{"abcdefg", 3, 2, 1}, 1).bytes.empty());
+}

@@ -430,9 +430,16 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
   }
   std::wstring path = LongPath(source);
   ComPointer<IWICBitmapDecoder> decoder;
-  HRESULT hr = factory->CreateDecoderFromFilename(
-      path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-      decoder.Out());
+  HRESULT hr = E_FAIL;
+  // Wine's JPEG decoder puts a large progressive picture's coefficients in
+  // a temporary file, and making it fails now and then while other threads
+  // do the same (E_FAIL, "Failed to create temporary file"); a new try
+  // succeeds. A file that is really broken fails every try.
+  for (int attempt = 0; attempt < 3 && hr == E_FAIL; ++attempt) {
+    hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                            WICDecodeMetadataCacheOnDemand,
+                                            decoder.Out());
+  }
   if (FAILED(hr)) {
     *error = DescribeFailure("opening", hr);
     return false;

@@ -7,7 +7,7 @@ import os
 import pytest
 
 from codec_support import (QUARTERS, colour_at, corner_colours,
-                           jpeg_frame_kind, near, size_of)
+                           jpeg_frame_kind, magick, near, size_of)
 
 
 def assert_quarters(path):
@@ -118,9 +118,6 @@ def test_crop_cuts_evenly_on_both_sides(codec, pictures, out):
 
 
 def test_quality_is_the_one_asked_for(codec, pictures, tmp_path):
-    if codec.wine:
-        pytest.xfail("Wine 8's JPEG encoder ignores ImageQuality (it "
-                     "always writes libjpeg's default, 75)")
     source = pictures.get("noise.png", "-seed", "7", "+noise", "Random")
     sizes = {}
     for quality in (20, 95):
@@ -129,6 +126,9 @@ def test_quality_is_the_one_asked_for(codec, pictures, tmp_path):
                                codec.native(out), quality)
         assert rc == 0, err
         sizes[quality] = os.path.getsize(out)
+    if codec.wine and sizes[20] == sizes[95]:
+        pytest.xfail("Wine 8's JPEG encoder ignores ImageQuality (it "
+                     "always writes libjpeg's default, 75)")
     assert sizes[20] * 2 < sizes[95], sizes
 
 
@@ -187,3 +187,30 @@ def test_formats_without_a_decoder_under_wine(codec):
         pytest.skip("which extra formats decode depends on the system")
     for extension in ("heic", "heif", "webp", "avif"):
         assert not codec.can_decode(extension), extension
+
+
+WIDE_GAMUT = "/usr/share/color/icc/ghostscript/a98.icc"
+SRGB = "/usr/share/color/icc/ghostscript/srgb.icc"
+
+
+@pytest.mark.parametrize("suffix", ["jpg", "png"])
+def test_embedded_profile_is_converted_to_srgb(codec, pictures, out, suffix):
+    if not (os.path.isfile(WIDE_GAMUT) and os.path.isfile(SRGB)):
+        pytest.skip("needs Ghostscript's ICC profiles (libgs-common)")
+    # A green that Adobe RGB holds and sRGB has to bring in: ImageMagick's
+    # conversion (LittleCMS) is the reference.
+    source = pictures.folder / f"adobe-rgb.{suffix}"
+    if not source.exists():
+        magick("-size", "64x64", "xc:rgb(30,200,60)", "-profile", WIDE_GAMUT,
+               source)
+    reference = pictures.folder / f"adobe-rgb-in-srgb-{suffix}.png"
+    magick(source, "-profile", SRGB, reference)
+    expected = colour_at(reference, 32, 32)
+    assert not near(expected, (30, 200, 60), 15), expected
+    rc, err = codec.encode(source, 32, 32, "fit", out)
+    assert rc == 0, err
+    colour = colour_at(out, 16, 16)
+    if codec.wine and near(colour, (30, 200, 60), 6):
+        pytest.xfail("Wine 8's colour transform ignores the profiles (and "
+                     "its JPEG decoder does not hand them out)")
+    assert near(colour, expected, 10), (colour, expected)

@@ -10,10 +10,19 @@ from codec_support import (QUARTERS, colour_at, corner_colours,
                            jpeg_frame_kind, magick, near, size_of)
 
 
-def assert_quarters(path):
+def assert_quarters(path, closest=False):
+    """Each corner shows its quarter's colour; with `closest`, only nearer
+    to it than to any other quarter's (a colour-managed CMYK conversion
+    moves the colours, but never to another quarter's)."""
     colours = corner_colours(path)
     for corner, expected in QUARTERS.items():
-        assert near(colours[corner], expected), (corner, colours)
+        if closest:
+            distance = {name: sum((a - b) ** 2 for a, b in
+                                  zip(colours[corner], colour))
+                        for name, colour in QUARTERS.items()}
+            assert min(distance, key=distance.get) == corner, (corner, colours)
+        else:
+            assert near(colours[corner], expected), (corner, colours)
 
 
 @pytest.mark.parametrize("orientation", [1, 3, 6, 8])
@@ -50,12 +59,17 @@ FORMATS = {
 @pytest.mark.parametrize("name", sorted(FORMATS))
 def test_each_format_decodes_to_a_baseline_jpeg(codec, pictures, out, name):
     args = FORMATS[name]
+    extension = name.rsplit(".", 1)[1]
+    if not codec.wine and not codec.can_decode(extension):
+        pytest.skip(f"this system's codec has no {extension} decoder")
     source = pictures.get(name, *args)
     rc, err = codec.encode(source, 200, 200, "fit", out)
     assert rc == 0, err
     assert size_of(out) == (200, 150)
     assert jpeg_frame_kind(out) == {"baseline"}
-    assert_quarters(out)
+    # A CMYK picture without a profile: Windows converts it plainly, libvips
+    # through its standard press profile.
+    assert_quarters(out, closest=name.startswith("cmyk"))
 
 
 def test_greyscale_jpeg_keeps_its_grey_levels(codec, pictures, out):
@@ -176,7 +190,8 @@ def test_broken_files_fail_with_the_codecs_words(codec, pictures, tmp_path):
 
 
 def test_decodable_extensions(codec):
-    for extension in ("jpg", "jpeg", "png", "gif", "bmp", "tif", "tiff"):
+    everywhere = ["jpg", "jpeg", "png", "gif", "tif", "tiff"]
+    for extension in everywhere + (["bmp"] if codec.wine else []):
         assert codec.can_decode(extension), extension
     for extension in ("txt", "html", ""):
         assert not codec.can_decode(extension), extension

@@ -7,9 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-
-// The \\?\ form of a path, so folders deeper than MAX_PATH are reached.
-std::wstring LongPath(std::string_view path);
+#include "platform/win32/long_path.h"
 
 // True when the system reads the path as a device (NUL, CON, COM1,
 // \\.\pipe\...): such a target is written as it is, never replaced.

@@ -18,8 +18,10 @@ if [ "$mode" = test ]; then
   packages+=(dpkg-dev file groff-base)  # file: CPack's dependency lookup
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
+  packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
   packages+=(hyperfine)  # bench/run_engine_bench.sh
   packages+=(clang libclang-rt-14-dev)  # the fuzz preset
+  packages+=(libgs-common)  # the codec suite's colour profiles
 fi
 
 missing=()

@@ -3,11 +3,15 @@ window inspector for the whole session, a fresh folder for every case."""
 
 import os
 import shutil
+import sys
 import tempfile
 import time
 import types
 
 import pytest
+
+# The Wine session helper is shared with the other Wine suites.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from gui_support import Failure, Session, kill_leftovers
 
@@ -18,8 +22,9 @@ def pytest_addoption(parser):
     parser.addoption("--inspector", required=True)
     parser.addoption("--slow-engine", required=True)
     parser.addoption("--wine", default="")
-    parser.addoption("--prefix", required=True,
-                     help="the suite's own Wine prefix (made on first use)")
+    parser.addoption("--prefix", default=os.environ.get("WINEPREFIX"),
+                     help="the suite's own Wine prefix (made on first use; "
+                     "default: WINEPREFIX, which ctest sets)")
     parser.addoption("--artefacts", required=True,
                      help="where the screenshots go")
 
@@ -32,6 +37,8 @@ def session(pytestconfig):
         inspector=option("inspector"), slow_engine=option("slow_engine"),
         wine=option("wine"), prefix=option("prefix"),
         artefacts=option("artefacts"))
+    if not args.prefix:
+        pytest.exit("no Wine prefix: --prefix or WINEPREFIX", returncode=2)
     for program in (args.gui, args.engine, args.inspector, args.slow_engine):
         if not os.path.isfile(program):
             pytest.exit(f"not built: {program}", returncode=2)

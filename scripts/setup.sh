@@ -19,6 +19,7 @@ if [ "$mode" = release ]; then
 fi
 if [ "$mode" = test ]; then
   packages+=(dpkg-dev file groff-base)  # file: CPack's dependency lookup
+  packages+=(lintian)  # the Debian package's check
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(hyperfine)  # bench/run_engine_bench.sh

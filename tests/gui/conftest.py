@@ -27,6 +27,24 @@ def pytest_addoption(parser):
                      "default: WINEPREFIX, which ctest sets)")
     parser.addoption("--artefacts", required=True,
                      help="where the screenshots go")
+    parser.addoption("--part", default="1/1",
+                     help="K/N: only every N-th case from the K-th on, so "
+                     "N sessions can share the cases side by side")
+
+
+def pytest_collection_modifyitems(config, items):
+    part, _, parts = config.getoption("part").partition("/")
+    if not (part.isdigit() and parts.isdigit() and
+            1 <= int(part) <= int(parts)):
+        raise pytest.UsageError(f"--part {config.getoption('part')}: "
+                                "expected K/N with 1 <= K <= N")
+    part, parts = int(part), int(parts)
+    if parts == 1:
+        return
+    kept = [item for i, item in enumerate(items) if i % parts == part - 1]
+    config.hook.pytest_deselected(
+        items=[item for item in items if item not in kept])
+    items[:] = kept
 
 
 @pytest.fixture(scope="session")

@@ -210,14 +210,12 @@ def test_zip_programs_carry_the_project_version(zip_path):
                 ".".join(map(str, numbers)), program
 
 
-@pytest.mark.skipif(not shutil.which("wine"), reason="wine not installed")
-def test_zip_engine_says_the_project_version(zip_path):
+def test_zip_engine_says_the_project_version(zip_path, wine_env):
     with tempfile.TemporaryDirectory() as unpacked:
         with zipfile.ZipFile(zip_path) as z:
             z.extractall(unpacked)
         engine = Path(unpacked, f"vistrane-{VERSION}-win64", "vistrane.exe")
-        out = run(["wine", str(engine), "-v"],
-                  env=dict(os.environ, WINEDEBUG="-all")).stdout
+        out = run(["wine", str(engine), "-v"], env=wine_env).stdout
     assert out == VERSION.encode()
 
 

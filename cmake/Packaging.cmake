@@ -9,21 +9,15 @@ install(FILES README.md LICENSE THIRD-PARTY-NOTICES.txt
 install(FILES docs/windows-users.md docs/form-en.png docs/gallery.png
         DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs")
 
-if(NOT WIN32)
-  configure_file("${PROJECT_SOURCE_DIR}/man/vistrane.1"
-                 "${PROJECT_BINARY_DIR}/man/vistrane.1" @ONLY)
-  install(FILES "${PROJECT_BINARY_DIR}/man/vistrane.1"
-          DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-endif()
-
 set(CPACK_PACKAGE_NAME vistrane)
 set(CPACK_PACKAGE_VENDOR "The Vistrane developers")
 set(CPACK_PACKAGE_CONTACT "${VISTRANE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "turns a folder of pictures into one HTML gallery page")
+# Lines short enough for a terminal's package listing.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "vistrane walks a folder tree and writes one self-contained HTML page of "
-  "its pictures: thumbnails page by page, a lightbox viewer with slideshow, "
+  "vistrane walks a folder tree and writes one self-contained HTML page of\n"
+  "its pictures: thumbnails page by page, a lightbox viewer with slideshow,\n"
   "a file table and a search. The pictures are referred to, never copied.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages")
@@ -71,8 +65,11 @@ if(WIN32)
       VERBATIM)
   endif()
 else()
+  include(DebianDocuments)
   # The Debian package of the Linux engine: cpack --preset release-linux.
   set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+      "${CPACK_PACKAGE_VENDOR} <${VISTRANE_CONTACT}>")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode="${1:-test}"
+# What changes the system runs as root: through sudo for anyone else.
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 packages=(cmake g++ ninja-build googletest libmimalloc-dev)
 # Node.js may come from another packaging of the machine; install Debian's
 # only when there is none.
@@ -16,6 +19,7 @@ if [ "$mode" = release ]; then
 fi
 if [ "$mode" = test ]; then
   packages+=(dpkg-dev file groff-base)  # file: CPack's dependency lookup
+  packages+=(lintian)  # the Debian package's check
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
@@ -31,28 +35,36 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq \
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
     --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # Wine takes its character set from the locale: Korean names and the Korean
-# interface need ko_KR.UTF-8 to exist.
+# interface need ko_KR.UTF-8 to exist; without it those cases cannot run.
 if [ "$mode" = test ]; then
+  has_locale() {
+    local want
+    want=$(echo "$1" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+    locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$want"
+  }
+  wanted_locales=(en_US.UTF-8 ko_KR.UTF-8)
   need_gen=0
-  for loc in en_US.UTF-8 ko_KR.UTF-8; do
-    want_name=$(echo "$loc" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
-    if ! locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$want_name"; then
-      grep -q "^$loc UTF-8" /etc/locale.gen 2>/dev/null ||
-        echo "$loc UTF-8" >> /etc/locale.gen
-      need_gen=1
-    fi
+  for loc in "${wanted_locales[@]}"; do
+    has_locale "$loc" && continue
+    grep -q "^$loc UTF-8" /etc/locale.gen 2>/dev/null ||
+      echo "$loc UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    need_gen=1
   done
   if [ "$need_gen" = 1 ]; then
     echo "setup: generating locales"
-    locale-gen >/dev/null
+    "${sudo_cmd[@]}" locale-gen >/dev/null
+    for loc in "${wanted_locales[@]}"; do
+      if ! has_locale "$loc"; then
+        echo "setup: the locale $loc could not be generated (locale-gen)" >&2
+        exit 1
+      fi
+    done
   fi
 fi
 

@@ -52,9 +52,17 @@ def start(engine, cwd, target):
                                 signal.SIGINT, signal.SIG_DFL))
 
 
-def interrupt(engine, base, end):
+def has_data(path):
+    try:
+        return os.path.getsize(path) > 0
+    except OSError:
+        return False
+
+
+def interrupt(engine, base, end, ready=os.path.exists):
     """Starts a run into out/, ends it with `end(process, temporary name)`
-    while the page is being written; returns (temporary name, exit code)."""
+    once a temporary file is `ready(path)`, while the page is being
+    written; returns (temporary name, exit code)."""
     out = os.path.join(base, "out")
     os.makedirs(out, exist_ok=True)
     page = os.path.join(out, "index.html")
@@ -66,7 +74,8 @@ def interrupt(engine, base, end):
         seen = []
         while not seen and process.poll() is None and \
                 time.monotonic() < deadline:
-            seen = [n for n in os.listdir(out) if n != "index.html"]
+            seen = [n for n in os.listdir(out) if n != "index.html"
+                    and ready(os.path.join(out, n))]
             time.sleep(0.005)  # leaves the cores to the engine
         if seen:
             try:
@@ -138,9 +147,12 @@ def test_terminated_windows_run_leaves_nothing(engine, big_tree):
         check(done.returncode == 0, f"taskkill: exit code {done.returncode}")
 
     # The system removes the file as the process's handles close, whether
-    # the process was terminated or its Wine host killed.
+    # the process was terminated or its Wine host killed. The engine marks
+    # the file right after creating it, before its first write: an end
+    # between the two leaves an unmarked file, which the next run removes
+    # (below).
     for end in (terminate, lambda p, _: p.kill()):
-        interrupt(engine, big_tree, end)
+        name, _ = interrupt(engine, big_tree, end, ready=has_data)
         out = os.path.join(big_tree, "out")
         # Wine's server closes a dead process's handles (and so deletes
         # the file) a moment after the process is gone, later on a busy
@@ -152,6 +164,14 @@ def test_terminated_windows_run_leaves_nothing(engine, big_tree):
         check(os.listdir(out) == ["index.html"],
               f"left after the end: {os.listdir(out)}")
         check_next_run_cleans(engine, big_tree)
+
+    # What a run ended before its mark leaves: its name, another (dead)
+    # process's number, part of a page.
+    prefix = name[:name.index("-", len(".vistrane-")) + 1]
+    leftover = os.path.join(big_tree, "out", prefix + "4000000-0.tmp")
+    with open(leftover, "wb") as f:
+        f.write(b"<!DOCTYPE html><html><head>")
+    check_next_run_cleans(engine, big_tree)
 
 
 def test_leftovers_of_older_builds_are_removed(engine, box):

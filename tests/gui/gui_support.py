@@ -17,6 +17,8 @@ import subprocess
 import time
 import zlib
 
+import wine_session
+
 WINDOW_TITLE_EN = "Vistrane - HTML Gallery Generator"
 WINDOW_TITLE_KO = "Vistrane - HTML 갤러리 생성기"
 BOM = b"\xef\xbb\xbf"
@@ -47,7 +49,10 @@ INPUTS = ["PickSourceButton", "OutputField", "ExtensionsField", "ThumbField",
           "BgField", "ThemeList", "LanguageList", "HelpButton"]
 
 
-VERSION = os.environ.get("VISTRANE_VERSION", "0.145")
+VERSION = os.environ.get("VISTRANE_VERSION", "")
+if not VERSION:
+    raise RuntimeError("VISTRANE_VERSION is not set: run the suite through "
+                       "ctest, which takes it from the build")
 
 
 class Failure(AssertionError):
@@ -113,55 +118,54 @@ class Session:
         self.env = None
         self.inspector = None
         self.apps = []
+        self.own_session = False
 
     def start(self):
         for tool in ("Xvfb", "xdotool", "import"):
             check(shutil.which(tool), f"{tool} is not installed "
                   "(Debian: xvfb, xdotool, imagemagick)")
         self.start_x()
-        self.env = dict(os.environ, DISPLAY=self.display,
-                        WINEPREFIX=self.prefix, WINEDEBUG="-all",
-                        # No Mono or Gecko installer dialogs on first start.
-                        WINEDLLOVERRIDES="mscoree,mshtml=",
-                        LC_ALL="en_US.UTF-8")
+        self.env = wine_session.environment(self.prefix)
+        self.env.update(DISPLAY=self.display, LC_ALL="en_US.UTF-8")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.prepare_prefix()
 
     def start_x(self):
-        for number in range(91, 200):
-            if (os.path.exists(f"/tmp/.X{number}-lock") or
-                    os.path.exists(f"/tmp/.X11-unix/X{number}")):
-                continue
+        # The X server picks a free display itself and says which: suites
+        # that run side by side never race for a number.
+        reader, writer = os.pipe()
+        try:
             self.xvfb = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", "1280x800x24",
-                 "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                wait_for("the X server", lambda: self.xvfb.poll() is not None
-                         or os.path.exists(f"/tmp/.X11-unix/X{number}"),
-                         timeout=10)
-            except Failure:
-                self.xvfb.kill()
-                raise
-            if self.xvfb.poll() is None:
-                self.display = f":{number}"
-                return
-        raise Failure("no free X display number")
+                ["Xvfb", "-displayfd", str(writer), "-screen", "0",
+                 "1280x800x24", "-nolisten", "tcp"], pass_fds=(writer,),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            os.close(writer)
+            writer = None
+            with os.fdopen(reader, "rb") as answer:
+                reader = None
+                number = answer.readline().strip()
+        finally:
+            for fd in (reader, writer):
+                if fd is not None:
+                    os.close(fd)
+        if not number.isdigit():
+            self.xvfb.kill()
+            self.xvfb.wait()
+            raise Failure("the X server did not start")
+        self.display = ":" + number.decode()
 
     def prepare_prefix(self):
-        marker = os.path.join(self.prefix, "vistrane-gui-tests.ready")
-        if not os.path.exists(marker):
-            started = time.monotonic()
-            os.makedirs(self.prefix, exist_ok=True)
-            self.run_wine(["wineboot", "-i"])
-            self.install_font_settings()
-            subprocess.run(["wineserver", "-w"], env=self.env, check=False)
-            with open(marker, "w") as note:
-                note.write("initialised\n")
-            print(f"# Wine prefix initialised in "
-                  f"{time.monotonic() - started:.1f} s", flush=True)
-        # A run stopped in the middle of the high-density case would leave
-        # the reused prefix at 144 dpi for every later run.
+        # The session's desktop takes the display of the program that
+        # starts the session, so it is started again here, on this suite's
+        # X server; the ctest fixture made the prefix and ends what is left.
+        check(wine_session.start(self.env, self.wine),
+              f"cannot start a Wine session in {self.prefix}")
+        self.own_session = True
+        # Set at every start, so they hold whoever made the prefix; a run
+        # stopped in the middle of the high-density case would otherwise
+        # leave it at 144 dpi for every later run.
+        self.install_font_settings()
         self.run_wine([self.wine, "reg", "add", r"HKCU\Control Panel\Desktop",
                        "/v", "LogPixels", "/t", "REG_DWORD", "/d", "96", "/f"])
 
@@ -260,9 +264,9 @@ class Session:
                 self.inspector.wait(timeout=10)
             except (OSError, subprocess.TimeoutExpired):
                 self.inspector.kill()
-        if self.env is not None:
-            # The prefix is private to this suite, so is its wineserver.
-            subprocess.run(["wineserver", "-k"], env=self.env, check=False)
+        if self.own_session:
+            # Before its X server goes away.
+            wine_session.stop(self.env)
         if self.xvfb is not None:
             self.xvfb.terminate()
             try:
@@ -439,7 +443,10 @@ def kill_leftovers(session):
     session.apps.clear()
     if not session.windows():
         return
-    subprocess.run(["wineserver", "-k"], env=session.env, check=False)
+    # The prefix is this suite's own: a new session for it, started as the
+    # ctest fixture starts one.
     session.inspector.kill()
     session.inspector.wait()
+    check(wine_session.start(session.env, session.wine),
+          "cannot start a new Wine session")
     session.start_inspector()

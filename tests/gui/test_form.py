@@ -65,7 +65,7 @@ def test_korean(session, folder):
     session.screenshot(window, "gui-form-ko.png")
     session.click_client(window, HELP)
     text = app.message_box("도움말")
-    check(text.startswith("Vistrane GUI v0.145\r\n\r\n- 이 프로그램은"),
+    check(text.startswith(f"Vistrane GUI v{VERSION}\r\n\r\n- 이 프로그램은"),
           f"Korean help {text!r}")
     app.close()
     check(read_settings(app.settings)["lang"] == "auto", "lang not kept")

@@ -3,6 +3,7 @@ the project's version, that their documents' links resolve inside them,
 and that packing the same build twice gives the same bytes."""
 
 import glob
+import gzip
 import json
 import os
 import re
@@ -99,9 +100,15 @@ def test_deb_engine_runs_and_says_the_project_version(deb, deb_root):
 
 
 def test_deb_holds_man_page_docs_and_notices(deb_root):
-    man = (deb_root / "usr/share/man/man1/vistrane.1").read_text(encoding="utf-8")
+    man = gzip.decompress((deb_root / "usr/share/man/man1/vistrane.1.gz")
+                          .read_bytes()).decode("utf-8")
     assert f'"Vistrane {VERSION}"' in man.splitlines()[0]
     docs = deb_root / "usr/share/doc/vistrane"
+    changelog = gzip.decompress((docs / "changelog.gz").read_bytes()).decode()
+    assert changelog.startswith(f"vistrane ({VERSION}) "), changelog[:80]
+    copyright_text = (docs / "copyright").read_text(encoding="utf-8")
+    assert "MIT License" in copyright_text and "THIRD-PARTY-NOTICES" in \
+        copyright_text
     for name in ("README.md", "LICENSE", "THIRD-PARTY-NOTICES.txt"):
         assert (docs / name).is_file(), f"{name} is not installed"
     notices = (docs / "THIRD-PARTY-NOTICES.txt").read_text(encoding="utf-8")
@@ -122,6 +129,18 @@ def test_deb_depends_on_what_the_engine_links(deb, deb_root):
         plan = subprocess.run(["apt-get", "install", "-s", str(deb.resolve())],
                               capture_output=True, text=True)
         assert plan.returncode == 0, plan.stdout + plan.stderr
+
+
+@pytest.mark.skipif(not shutil.which("lintian"), reason="lintian not installed")
+def test_deb_is_accepted_by_lintian(deb):
+    # Errors and warnings fail; of the notes, those about hardening too.
+    result = subprocess.run(["lintian", "--fail-on", "error,warning", "-I",
+                             "--tag-display-limit", "0", str(deb)],
+                            capture_output=True, text=True)
+    tags = [line for line in result.stdout.splitlines()
+            if re.match(r"[EWI]: ", line)]
+    assert result.returncode == 0, "\n".join(tags) + result.stderr
+    assert not [t for t in tags if " hardening-" in t], tags
 
 
 def test_deb_packs_to_the_same_bytes_twice(linux_build, deb):
@@ -191,14 +210,12 @@ def test_zip_programs_carry_the_project_version(zip_path):
                 ".".join(map(str, numbers)), program
 
 
-@pytest.mark.skipif(not shutil.which("wine"), reason="wine not installed")
-def test_zip_engine_says_the_project_version(zip_path):
+def test_zip_engine_says_the_project_version(zip_path, wine_env):
     with tempfile.TemporaryDirectory() as unpacked:
         with zipfile.ZipFile(zip_path) as z:
             z.extractall(unpacked)
         engine = Path(unpacked, f"vistrane-{VERSION}-win64", "vistrane.exe")
-        out = run(["wine", str(engine), "-v"],
-                  env=dict(os.environ, WINEDEBUG="-all")).stdout
+        out = run(["wine", str(engine), "-v"], env=wine_env).stdout
     assert out == VERSION.encode()
 
 

@@ -250,9 +250,9 @@ TEST_F(PlatformTest, ReplacedPageKeepsModeLinksAndLinkTarget) {
   std::ofstream(FromUtf8(page)) << "old";
   ::chmod(page.c_str(), 0640);
   const std::string other_name = Path("sub/same.html");
-  ::link(page.c_str(), other_name.c_str());
+  ASSERT_EQ(::link(page.c_str(), other_name.c_str()), 0);
   const std::string link = Path("link.html");
-  ::symlink(page.c_str(), link.c_str());
+  ASSERT_EQ(::symlink(page.c_str(), link.c_str()), 0);
 
   for (const std::string& via : {page, link}) {
     std::unique_ptr<OutputFile> file = platform_->CreateOutputFile(via);

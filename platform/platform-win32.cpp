@@ -15,7 +15,6 @@
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
 
-
 // True when the system reads the path as a device (NUL, CON, COM1,
 // \\.\pipe\...): such a target is written as it is, never replaced.
 bool IsDevicePath(std::string_view path) {

@@ -1,6 +1,7 @@
 #include "frontend/core/window_placement.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool CaptionReachable(const Rect& outer, int caption_height,
                       const std::vector<Rect>& work_areas, int min_width) {
@@ -19,4 +20,12 @@ bool CaptionReachable(const Rect& outer, int caption_height,
 Point CentredIn(const Rect& area, Size size) {
   return Point{area.x + (area.width - size.width) / 2,
                area.y + (area.height - size.height) / 2};
+}
+
+Point DevicePosition(const ScreenPosition& saved, int dpi_x, int dpi_y) {
+  if (saved.dpi > 0) return saved.point;
+  auto scale = [](int logical, int dpi) {
+    return static_cast<int>(std::lround(logical * (dpi / 96.0)));
+  };
+  return Point{scale(saved.point.x, dpi_x), scale(saved.point.y, dpi_y)};
 }

@@ -484,7 +484,8 @@ void Win32WindowSystem::SetBusy(bool busy) {
   if (main_ == nullptr || !GetCursorPos(&pointer)) return;
   HWND under = WindowFromPoint(pointer);
   if (under == main_ || IsChild(main_, under)) {
-    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+    const bool wait = busy && under != Slot(Control::GenerateButton).hwnd;
+    SetCursor(LoadCursorW(nullptr, wait ? IDC_WAIT : IDC_ARROW));
   }
 }
 
@@ -623,7 +624,10 @@ LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
     case WM_SETCURSOR:
       // Sent to the window for its disabled controls too, which is all of
       // them during a run.
-      if (busy_) {
+      // Over Stop, the one control that acts during a run, the pointer
+      // says it can be pressed.
+      if (busy_ && reinterpret_cast<HWND>(wparam) !=
+                       Slot(Control::GenerateButton).hwnd) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }

@@ -250,7 +250,7 @@ Point Win32WindowSystem::OuterPosition() {
                MulDiv(outer.top, 96, static_cast<int>(dpi_y_))};
 }
 
-ScreenPosition Win32WindowSystem::NormalPosition() {
+RECT Win32WindowSystem::NormalRect() const {
   RECT outer = {};
   GetWindowRect(main_, &outer);
   // Minimised, the window lies far off every screen; the place it comes
@@ -261,6 +261,11 @@ ScreenPosition Win32WindowSystem::NormalPosition() {
   if (IsIconic(main_) && GetWindowPlacement(main_, &placement)) {
     outer = placement.rcNormalPosition;
   }
+  return outer;
+}
+
+ScreenPosition Win32WindowSystem::NormalPosition() {
+  const RECT outer = on_taskbar_ ? normal_rect_ : NormalRect();
   return ScreenPosition{{outer.left, outer.top}, static_cast<int>(dpi_x_)};
 }
 
@@ -636,8 +641,10 @@ LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
       QueueDrop(reinterpret_cast<HDROP>(wparam));
       return 0;
     case WM_SYSCOMMAND:
+      // A window manager tells Wine of its own minimising with this too,
+      // also for a window that is minimised already.
       if ((wparam & 0xFFF0) == SC_MINIMIZE) {
-        MinimiseToTaskbar();
+        if (!on_taskbar_ && !IsIconic(hwnd)) MinimiseToTaskbar();
         return 0;
       }
       break;
@@ -675,6 +682,9 @@ LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
 // window is shown, hence the hiding around each change.
 void Win32WindowSystem::MinimiseToTaskbar() {
   on_taskbar_ = true;
+  // Shown again, a window manager may place it as a new window, and the
+  // system's own memory of the place follows; this one does not.
+  normal_rect_ = NormalRect();
   ShowWindow(main_, SW_HIDE);
   SetWindowLongPtrW(main_, GWL_EXSTYLE,
                     GetWindowLongPtrW(main_, GWL_EXSTYLE) | WS_EX_APPWINDOW);
@@ -689,6 +699,8 @@ void Win32WindowSystem::LeaveTaskbar() {
                     GetWindowLongPtrW(main_, GWL_EXSTYLE) &
                         ~static_cast<LONG_PTR>(WS_EX_APPWINDOW));
   ShowWindow(main_, SW_SHOW);
+  SetWindowPos(main_, nullptr, normal_rect_.left, normal_rect_.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   SetForegroundWindow(main_);
 }
 

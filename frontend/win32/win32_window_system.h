@@ -75,6 +75,8 @@ class Win32WindowSystem : public WindowSystem {
   void OnDpiChanged(UINT dpi_x, UINT dpi_y, const RECT* suggested);
   void QueueDrop(HDROP drop);
   void MinimiseToTaskbar();
+  // Outer rectangle in device pixels, the normal one while minimised.
+  RECT NormalRect() const;
   void LeaveTaskbar();
   // The help window's client size for text, never smaller than wanted, at
   // most what the screen under the main window holds; device pixels.
@@ -108,4 +110,5 @@ class Win32WindowSystem : public WindowSystem {
   bool busy_ = false;
   // Minimised with a taskbar button of its own, until restored.
   bool on_taskbar_ = false;
+  RECT normal_rect_ = {};  // where it was when it went to the taskbar
 };

@@ -89,7 +89,7 @@ constexpr TextRow kTexts[] = {
      "when the run has ended, or press Stop.",
      "생성 중이라 놓은 폴더를 받지 않았습니다. 생성이 끝난 뒤 다시 놓거나 "
      "[중지]를 누르세요."},
-    {Ui::MsgSeveralDropped, "the first of {n} dropped items is used",
+    {Ui::TitleSeveralDropped, "the first of {n} dropped items is used",
      "놓은 항목 {n}개 중 첫 번째를 씁니다"},
     {Ui::TitleRunning, "running", "실행 중"},
     {Ui::TitleScanning, "scanning, {n} folders", "검색 중, 폴더 {n}개"},

@@ -53,7 +53,7 @@ enum class Ui {
   CharTab,
   MsgCommandTooLong,
   MsgBusyDrop,
-  MsgSeveralDropped,
+  TitleSeveralDropped,
   TitleRunning,
   TitleScanning,
   TitleImages,

@@ -43,7 +43,7 @@ std::string WindowTitle(const FrontEndState& state) {
     case Outcome::Stopped:
       return plain + " - " + UiText(state, Ui::TitleStopped);
     case Outcome::SeveralDropped:
-      return with(Ui::MsgSeveralDropped, GroupedNumber(state.DroppedCount));
+      return with(Ui::TitleSeveralDropped, GroupedNumber(state.DroppedCount));
     case Outcome::None:
       break;
   }

@@ -27,20 +27,26 @@ ControlRow Label(Control control, Rect rect, Ui text) {
   return row;
 }
 
+// An input: locked while the engine runs, its value kept under key.
 ControlRow Input(Control control, ControlKind kind, Rect rect,
-                 std::string_view fixed_text, std::string_view key,
-                 Stored stored) {
+                 std::string_view key, Stored stored) {
   ControlRow row = Row(control, kind, rect);
-  row.fixed_text = fixed_text;
   row.settings_key = key;
   row.stored = stored;
   row.locked_while_running = true;
   return row;
 }
 
+ControlRow Field(Control control, Rect rect, std::string_view initial,
+                 std::string_view key) {
+  ControlRow row = Input(control, K::TextField, rect, key, S::Text);
+  row.fixed_text = initial;
+  return row;
+}
+
 ControlRow List(Control control, Rect rect, std::span<const char* const> items,
                 std::string_view key, Stored stored) {
-  ControlRow row = Input(control, K::DropDownList, rect, "", key, stored);
+  ControlRow row = Input(control, K::DropDownList, rect, key, stored);
   row.items = items;
   return row;
 }
@@ -52,83 +58,79 @@ ControlRow Button(Control control, Rect rect, Ui text, bool locked) {
   return row;
 }
 
-const ControlRow* BuildTable(size_t* count) {
-  static const ControlRow kRows[] = {
-      Label(C::SourceLabel, {12, 22, 104, 22}, Ui::SourceDir),
-      [] {
-        ControlRow row =
-            Row(C::SourceField, K::ReadOnlyField, {122, 18, 280, 23});
-        row.settings_key = "source_dir";
-        row.stored = S::Folder;
-        return row;
-      }(),
-      Input(C::PickSourceButton, K::PushButton, {408, 18, 58, 23}, "...", "",
-            S::Nothing),
-      Label(C::OutputLabel, {12, 51, 104, 22}, Ui::OutName),
-      Input(C::OutputField, K::TextField, {122, 47, 240, 23}, "index",
-            "out_name", S::Text),
-      Label(C::OutputSuffixLabel, {366, 51, 48, 22}, Ui::DotHtml),
-      Label(C::ExtensionsLabel, {12, 80, 104, 22}, Ui::Ext),
-      Input(C::ExtensionsField, K::TextField, {122, 76, 240, 23},
-            "png, jpg, jpeg", "extensions", S::Text),
-      Label(C::ThumbLabel, {12, 109, 104, 22}, Ui::ThumbSize),
-      Input(C::ThumbField, K::TextField, {122, 105, 40, 23}, "100",
-            "thumb_size", S::Text),
-      Label(C::ThumbUnitLabel, {168, 109, 18, 22}, Ui::Px),
-      List(C::ThumbPresetList, {186, 105, 50, 23}, kThumbPresets,
-           "thumb_preset", S::Item),
-      Label(C::CountLabel, {242, 109, 70, 22}, Ui::ImgCount),
-      Input(C::CountField, K::TextField, {312, 105, 40, 23}, "10", "img_count",
-            S::Text),
-      Label(C::CountUnitLabel, {358, 109, 18, 22}, Ui::CountUnit),
-      List(C::CountPresetList, {376, 105, 46, 23}, kCountPresets,
-           "img_count_preset", S::Item),
-      Label(C::TitleLabel, {12, 138, 104, 22}, Ui::PageTitle),
-      [] {
-        ControlRow row = Input(C::TitleField, K::TextField, {122, 134, 366, 23},
-                               "", "page_title", S::Text);
-        row.label = Ui::DefaultTitle;
-        return row;
-      }(),
-      Label(C::ThemeBgLabel, {12, 167, 104, 22}, Ui::ThemeBg),
-      Label(C::ThemeLabel, {122, 167, 42, 22}, Ui::Theme),
-      List(C::ThemeList, {166, 163, 70, 23}, kThemes, "theme", S::Item),
-      Label(C::BgLabel, {240, 167, 56, 22}, Ui::BgCode),
-      Input(C::BgField, K::TextField, {296, 163, 92, 23}, "#E6E6FA", "bg_code",
-            S::Text),
-      Label(C::LanguageLabel, {12, 196, 104, 22}, Ui::Language),
-      List(C::LanguageList, {122, 192, 120, 23}, kLanguages, "lang",
-           S::Language),
-      // On the language row, in the background code's column: the one free
-      // place that keeps every other control where it is.
-      [] {
-        ControlRow row = Input(C::ThumbnailsCheck, K::CheckBox,
-                               {296, 192, 192, 23}, "", "Thumbnails", S::Flag);
-        row.label = Ui::Thumbnails;
-        return row;
-      }(),
-      Row(C::SeparatorLine, K::SeparatorLine, {12, 223, 476, 1}),
-      Button(C::HelpButton, {244, 231, 78, 26}, Ui::Help, true),
-      // Disabled during a run by the run itself, not as an input.
-      Button(C::OpenHtmlButton, {327, 231, 78, 26}, Ui::OpenHtml, false),
-      [] {
-        ControlRow row =
-            Button(C::GenerateButton, {410, 231, 78, 26}, Ui::Run, false);
-        row.running_label = Ui::Stop;
-        return row;
-      }(),
-  };
-  *count = std::size(kRows);
-  return kRows;
+ControlRow WithText(ControlRow row, Ui text) {
+  row.label = text;
+  return row;
 }
+
+ControlRow WithRunningText(ControlRow row, Ui text) {
+  row.running_label = text;
+  return row;
+}
+
+// Creation order is the tab order.
+constexpr Rect LabelColumn(int y) { return {12, y, 104, 22}; }
+
+const ControlRow kRows[] = {
+    Label(C::SourceLabel, LabelColumn(22), Ui::SourceDir),
+    [] {
+      ControlRow row =
+          Row(C::SourceField, K::ReadOnlyField, {122, 18, 280, 23});
+      row.settings_key = "source_dir";
+      row.stored = S::Folder;
+      return row;
+    }(),
+    [] {
+      ControlRow row = Input(C::PickSourceButton, K::PushButton,
+                             {408, 18, 58, 23}, "", S::Nothing);
+      row.fixed_text = "...";
+      return row;
+    }(),
+    Label(C::OutputLabel, LabelColumn(51), Ui::OutName),
+    Field(C::OutputField, {122, 47, 240, 23}, "index", "out_name"),
+    Label(C::OutputSuffixLabel, {366, 51, 48, 22}, Ui::DotHtml),
+    Label(C::ExtensionsLabel, LabelColumn(80), Ui::Ext),
+    Field(C::ExtensionsField, {122, 76, 240, 23}, "png, jpg, jpeg",
+          "extensions"),
+    Label(C::ThumbLabel, LabelColumn(109), Ui::ThumbSize),
+    Field(C::ThumbField, {122, 105, 40, 23}, "100", "thumb_size"),
+    Label(C::ThumbUnitLabel, {168, 109, 18, 22}, Ui::Px),
+    List(C::ThumbPresetList, {186, 105, 50, 23}, kThumbPresets, "thumb_preset",
+         S::Item),
+    Label(C::CountLabel, {242, 109, 70, 22}, Ui::ImgCount),
+    Field(C::CountField, {312, 105, 40, 23}, "10", "img_count"),
+    Label(C::CountUnitLabel, {358, 109, 18, 22}, Ui::CountUnit),
+    List(C::CountPresetList, {376, 105, 46, 23}, kCountPresets,
+         "img_count_preset", S::Item),
+    Label(C::TitleLabel, LabelColumn(138), Ui::PageTitle),
+    // Starts with the default title of the language; the user's from then.
+    WithText(Field(C::TitleField, {122, 134, 366, 23}, "", "page_title"),
+             Ui::DefaultTitle),
+    Label(C::ThemeBgLabel, LabelColumn(167), Ui::ThemeBg),
+    Label(C::ThemeLabel, {122, 167, 42, 22}, Ui::Theme),
+    List(C::ThemeList, {166, 163, 70, 23}, kThemes, "theme", S::Item),
+    Label(C::BgLabel, {240, 167, 56, 22}, Ui::BgCode),
+    Field(C::BgField, {296, 163, 92, 23}, "#E6E6FA", "bg_code"),
+    Label(C::LanguageLabel, LabelColumn(196), Ui::Language),
+    List(C::LanguageList, {122, 192, 120, 23}, kLanguages, "lang", S::Language),
+    // On the language row, in the background code's column: the one free
+    // place that keeps every other control where it is.
+    WithText(Input(C::ThumbnailsCheck, K::CheckBox, {296, 192, 192, 23},
+                   "Thumbnails", S::Flag),
+             Ui::Thumbnails),
+    Row(C::SeparatorLine, K::SeparatorLine, {12, 223, 476, 1}),
+    Button(C::HelpButton, {244, 231, 78, 26}, Ui::Help, true),
+    // Disabled during a run by the run itself, not as an input.
+    Button(C::OpenHtmlButton, {327, 231, 78, 26}, Ui::OpenHtml, false),
+    // The one button that acts during a run.
+    WithRunningText(
+        Button(C::GenerateButton, {410, 231, 78, 26}, Ui::Run, false),
+        Ui::Stop),
+};
 
 }  // namespace
 
-std::span<const ControlRow> FormControls() {
-  static size_t count = 0;
-  static const ControlRow* rows = BuildTable(&count);
-  return {rows, count};
-}
+std::span<const ControlRow> FormControls() { return kRows; }
 
 const ControlRow& RowOf(Control control) {
   for (const ControlRow& row : FormControls()) {

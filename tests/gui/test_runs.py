@@ -267,13 +267,22 @@ def test_title_counts_while_the_engine_runs(session, folder):
     window = app.find_window(WINDOW_TITLE_EN + " - 12,345 images", timeout=20)
     session.xdotool("mousemove", str(window["client"][0] + 305),
                     str(window["client"][1] + 145))
-    busy = wait_for("the wait cursor over the form",
-                    lambda: (lambda look: look if look != idle_look else None)(
-                        session.pointer_look()), timeout=10)
     # An hourglass or circle: its hot spot is in its middle, an arrow's or
-    # a text cursor's is not.
-    check(abs(busy[2] - busy[0] // 2) <= 2 and abs(busy[3] - busy[1] // 2) <= 2,
-          f"pointer during the run {busy[:4]}, before {idle_look[:4]}")
+    # a text cursor's is not. (Over Stop, where the click left it, the
+    # pointer is an arrow until it moves on.)
+    def waiting(look):
+        return (look != idle_look and abs(look[2] - look[0] // 2) <= 2 and
+                abs(look[3] - look[1] // 2) <= 2)
+    last = []
+
+    def probe():
+        last[:] = [session.pointer_look()]
+        return waiting(last[0])
+    try:
+        wait_for("the wait cursor over the form", probe, timeout=10)
+    except Failure:
+        raise Failure(f"pointer during the run {last[0][:4]}, "
+                      f"before {idle_look[:4]}")
     session.screenshot(window, "gui-running-en.png")
     app.close(click_first=False)
 

@@ -1,7 +1,8 @@
 // What the front end learns from the engine's console output while it runs:
-// how far the scan has come, and the line that says why a run failed. The
-// output arrives in pieces of any size (UTF-8, CR LF); only the last lines
-// and two counters are kept, so a run over a huge tree costs no memory.
+// how far the scan and the thumbnails have come, and the lines that say why
+// a run failed. The output arrives in pieces of any size (UTF-8, CR LF);
+// only the last lines and a few counters are kept, so a run over a huge
+// tree costs no memory.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -116,6 +117,11 @@ class FakeWindowSystem : public WindowSystem {
   const std::string& TextOf(Control control) { return controls[control].text; }
   bool Enabled(Control control) { return controls[control].enabled; }
 
+  // A saved position may be any number; no overflow on the way.
+  static int Scaled(int value, int times, int by) {
+    return static_cast<int>(static_cast<int64_t>(value) * times / by);
+  }
+
   // --- WindowSystem ---
   bool OpenMainWindow(Size client, const std::string& title, bool has_position,
                       ScreenPosition position) override {
@@ -127,7 +133,8 @@ class FakeWindowSystem : public WindowSystem {
     opened_position = position;
     if (has_position) {
       const Point device = DevicePosition(position, system_dpi, system_dpi);
-      outer_position = {device.x * 96 / window_dpi, device.y * 96 / window_dpi};
+      outer_position = {Scaled(device.x, 96, window_dpi),
+                        Scaled(device.y, 96, window_dpi)};
     }
     return true;
   }
@@ -137,8 +144,8 @@ class FakeWindowSystem : public WindowSystem {
   void ClearClassIcons() override { icons_cleared = true; }
   Point OuterPosition() override { return outer_position; }
   ScreenPosition NormalPosition() override {
-    return {{outer_position.x * window_dpi / 96,
-             outer_position.y * window_dpi / 96},
+    return {{Scaled(outer_position.x, window_dpi, 96),
+             Scaled(outer_position.y, window_dpi, 96)},
             window_dpi};
   }
   Size ClientSize() override { return client_size; }

@@ -52,6 +52,8 @@ TEST(DevicePosition, SavedPixelsStayOlderLogicalOnesAreScaled) {
       {{{200, -100}, 0}, 96, {200, -100}},
       {{{33, 1}, 0}, 120, {41, 1}},  // 41.25 and 1.25
       {{{-3, 3}, 0}, 144, {-5, 5}},  // halves away from zero, as MulDiv
+      // Numbers edited by hand: far off stays far off.
+      {{{2147483647, -2147483647 - 1}, 0}, 144, {2147483647, -2147483647 - 1}},
   };
   for (const Case& c : cases) {
     const Point device = DevicePosition(c.saved, c.dpi, c.dpi);

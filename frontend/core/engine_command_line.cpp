@@ -34,6 +34,7 @@ std::string BuildCommandLine(FrontEndState& state) {
   const std::string theme = window.GetText(Control::ThemeList);
   if (theme == "light" || theme == "dark") line += " --theme " + theme;
   line += " --lang " + window.GetText(Control::LanguageList);
+  if (window.IsChecked(Control::ThumbnailsCheck)) line += " --thumbnails";
   return line;
 }
 

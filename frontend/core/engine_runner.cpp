@@ -2,10 +2,21 @@
 
 #include "common/text.h"
 #include "frontend/core/engine_command_line.h"
+#include "frontend/core/form_controls.h"
 #include "frontend/core/main_window.h"
+#include "frontend/core/open_html.h"
 #include "frontend/core/settings.h"
 #include "frontend/core/ui_text.h"
 #include "frontend/core/validation.h"
+#include "frontend/core/window_title.h"
+
+namespace {
+
+// Windows' default double-click time: the second click of a double click
+// on Generate is no request to stop the run it has just started.
+constexpr int64_t kStopIgnoredForMs = 500;
+
+}  // namespace
 
 std::string LocateEngine(Platform& platform) {
   const std::string working = WithTrailingSeparator(platform.WorkingFolder());
@@ -22,8 +33,8 @@ std::string LocateEngine(Platform& platform) {
 
 void ShowMissingEngineNotice(FrontEndState& state) {
   state.window->ShowMessage(
-      MessageKind::Information, UiText(state, "notice"),
-      UiText(state, "msg_engine_missing") +
+      MessageKind::Information, UiText(state, Ui::Notice),
+      UiText(state, Ui::MsgEngineMissing) +
           "\r\n\r\nPath: " + state.platform->ProgramFolder());
 }
 
@@ -31,15 +42,16 @@ void StartGeneration(FrontEndState& state) {
   if (state.Running) return;
   if (state.EnginePath.empty() ||
       !state.platform->FileExists(state.EnginePath)) {
-    state.window->ShowMessage(MessageKind::Error, UiText(state, "run_error"),
-                              UiText(state, "msg_engine_missing"));
+    state.window->ShowMessage(MessageKind::Error, UiText(state, Ui::RunError),
+                              UiText(state, Ui::MsgEngineMissing));
     return;
   }
   if (!ValidateInputs(state)) return;
   SaveSettings(state);
   const std::string parameters = BuildCommandLine(state);
   state.Output = EngineOutput();
-  state.ShowingSuccess = false;
+  state.ShownOutcome = FrontEndState::Outcome::None;
+  state.RunStartedMs = state.window->NowMs();
   // Locked before the start attempt: nothing can be changed or pressed
   // while the process is being created.
   SetRunning(state, true);
@@ -53,9 +65,9 @@ void StartGeneration(FrontEndState& state) {
   }
   if (!state.EngineProcess.IsSet()) {
     SetRunning(state, false);
-    std::string text = UiText(state, "msg_run_fail");
-    if (!fits) text += "\r\n" + UiText(state, "msg_command_too_long");
-    state.window->ShowMessage(MessageKind::Error, UiText(state, "run_error"),
+    std::string text = UiText(state, Ui::MsgRunFail);
+    if (!fits) text += "\r\n" + UiText(state, Ui::MsgCommandTooLong);
+    state.window->ShowMessage(MessageKind::Error, UiText(state, Ui::RunError),
                               text);
   }
 }
@@ -64,7 +76,9 @@ void SetRunning(FrontEndState& state, bool running) {
   WindowSystem& window = *state.window;
   state.Running = running;
   window.SetBusy(running);
-  window.SetEnabled(Control::GenerateButton, !running);
+  // During a run the one button that acts is Generate, as Stop.
+  const ControlRow& generate = RowOf(Control::GenerateButton);
+  window.SetText(generate.control, UiText(state, ShownLabel(state, generate)));
   SetInputsEnabled(state, !running);
   ShowWindowTitle(state);
   if (running) {
@@ -76,15 +90,10 @@ void SetRunning(FrontEndState& state, bool running) {
 }
 
 void SetInputsEnabled(FrontEndState& state, bool enabled) {
-  static constexpr Control kInputs[] = {
-      Control::PickSourceButton, Control::OutputField,
-      Control::ExtensionsField,  Control::ThumbField,
-      Control::ThumbPresetList,  Control::CountField,
-      Control::CountPresetList,  Control::TitleField,
-      Control::BgField,          Control::ThemeList,
-      Control::LanguageList,     Control::HelpButton,
-  };
-  for (Control control : kInputs) state.window->SetEnabled(control, enabled);
+  for (const ControlRow& row : FormControls()) {
+    if (row.locked_while_running)
+      state.window->SetEnabled(row.control, enabled);
+  }
 }
 
 void PollEngine(FrontEndState& state) {
@@ -107,63 +116,18 @@ void PollEngine(FrontEndState& state) {
   const int32_t code = runner.ExitCode(state.EngineProcess);
   runner.Release(state.EngineProcess);
   state.EngineProcess = ProcessHandle();
-  state.ShowingSuccess = code == 0;
+  if (code == 0) state.ShownOutcome = FrontEndState::Outcome::Succeeded;
   SetRunning(state, false);
   if (code != 0) {
-    std::string text = UiText(state, "msg_run_fail") +
+    std::string text = UiText(state, Ui::MsgRunFail) +
                        " (ExitCode=" + std::to_string(code) + ")";
     const std::string why = EngineErrorLine(state.Output);
     if (!why.empty()) text += "\r\n" + why;
-    state.window->ShowMessage(MessageKind::Error, UiText(state, "run_failed"),
+    const std::string reason = EngineReasonLine(state.Output);
+    if (!reason.empty()) text += "\r\n" + reason;
+    state.window->ShowMessage(MessageKind::Error, UiText(state, Ui::RunFailed),
                               text);
   }
-}
-
-void ShowWindowTitle(FrontEndState& state) {
-  const std::string title = WindowTitle(state);
-  if (state.window->GetText(Control::MainWindow) != title) {
-    state.window->SetText(Control::MainWindow, title);
-  }
-}
-
-void EndSuccessTitle(FrontEndState& state) {
-  if (!state.ShowingSuccess) return;
-  state.ShowingSuccess = false;
-  ShowWindowTitle(state);
-}
-
-void RefreshOpenHtml(FrontEndState& state) {
-  bool page_exists = false;
-  if (!state.Running) {
-    const std::string page = OutputHtmlPath(state);
-    page_exists = !page.empty() && state.platform->FileExists(page);
-  }
-  state.window->SetEnabled(Control::OpenHtmlButton, page_exists);
-}
-
-void OpenHtml(FrontEndState& state) {
-  const std::string page = OutputHtmlPath(state);
-  if (page.empty() || !state.platform->FileExists(page)) {
-    RefreshOpenHtml(state);
-    state.window->ShowMessage(MessageKind::Information, UiText(state, "notice"),
-                              UiText(state, "msg_no_html"));
-    return;
-  }
-  state.window->OpenDocument(page);
-}
-
-void ShowHelp(FrontEndState& state) {
-  WindowSystem& window = *state.window;
-  const std::string title = UiText(state, "help");
-  const std::string body = UiText(state, "help_body");
-  if (state.UiLanguage == "en") {
-    const Point corner = window.OuterPosition();
-    const Size client = window.ClientSize();
-    const Point at{corner.x + (client.width - kHelpClientSize.width) / 2,
-                   corner.y + (client.height - kHelpClientSize.height) / 2};
-    if (window.RunHelpWindow(at, kHelpClientSize, title, body)) return;
-  }
-  window.ShowMessage(MessageKind::Information, title, body);
 }
 
 void StopEngine(FrontEndState& state) {
@@ -171,4 +135,12 @@ void StopEngine(FrontEndState& state) {
   state.runner->Terminate(state.EngineProcess);
   state.runner->Release(state.EngineProcess);
   state.EngineProcess = ProcessHandle();
+}
+
+void StopGeneration(FrontEndState& state) {
+  if (!state.Running) return;
+  if (state.window->NowMs() - state.RunStartedMs < kStopIgnoredForMs) return;
+  StopEngine(state);
+  state.ShownOutcome = FrontEndState::Outcome::Stopped;
+  SetRunning(state, false);
 }

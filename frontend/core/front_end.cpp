@@ -4,9 +4,13 @@
 #include <vector>
 
 #include "frontend/core/engine_runner.h"
+#include "frontend/core/form_controls.h"
+#include "frontend/core/help_window.h"
 #include "frontend/core/main_window.h"
+#include "frontend/core/open_html.h"
 #include "frontend/core/settings.h"
 #include "frontend/core/ui_text.h"
+#include "frontend/core/window_title.h"
 
 namespace {
 
@@ -15,26 +19,51 @@ constexpr int kEventWaitMs = 25;
 constexpr int64_t kRefreshIntervalMs = 400;
 
 void PickSource(FrontEndState& state) {
-  const std::string folder = state.window->PickFolder(UiText(state, "pick_src"),
-                                                      state.SourceDirectory);
+  const std::string folder = state.window->PickFolder(
+      UiText(state, Ui::PickSrc), state.SourceDirectory);
   if (folder.empty()) return;
   SetSourceDirectory(state, folder);
   RefreshOpenHtml(state);
-  EndSuccessTitle(state);
+  EndOutcomeTitle(state);
+}
+
+// The item of a drop that is taken: the first folder, else the first item
+// (a file stands for its folder).
+std::string ChosenDrop(Platform& platform,
+                       const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    if (platform.FolderExists(path)) return path;
+  }
+  return paths.front();
 }
 
 // A folder dropped from Explorer is chosen as the "..." button would choose
 // it; a dropped file stands for its folder.
-void TakeDroppedPath(FrontEndState& state, const std::string& path) {
-  if (state.Running || path.empty()) return;
-  SetSourceDirectory(state, FolderOfPath(*state.platform, path));
+void TakeDroppedPaths(FrontEndState& state,
+                      const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  if (state.Running) {
+    // Changing the folder under a running engine would make the form and
+    // the page disagree; the user is told rather than ignored.
+    state.window->ShowMessage(MessageKind::Information,
+                              UiText(state, Ui::Notice),
+                              UiText(state, Ui::MsgBusyDrop));
+    return;
+  }
+  SetSourceDirectory(
+      state, FolderOfPath(*state.platform, ChosenDrop(*state.platform, paths)));
   RefreshOpenHtml(state);
-  EndSuccessTitle(state);
+  EndOutcomeTitle(state);
+  if (paths.size() > 1) {
+    state.ShownOutcome = FrontEndState::Outcome::SeveralDropped;
+    state.DroppedCount = static_cast<int>(paths.size());
+    ShowWindowTitle(state);
+  }
 }
 
 void Dispatch(FrontEndState& state, const WindowEvent& event) {
   if (event.type == WindowEvent::Type::Dropped) {
-    TakeDroppedPath(state, event.path);
+    TakeDroppedPaths(state, event.paths);
     return;
   }
   switch (event.control) {
@@ -48,13 +77,17 @@ void Dispatch(FrontEndState& state, const WindowEvent& event) {
       OpenHtml(state);
       return;
     case Control::GenerateButton:
-      StartGeneration(state);
+      if (state.Running) {
+        StopGeneration(state);
+      } else {
+        StartGeneration(state);
+      }
       return;
     default:
       break;
   }
   if (!event.changed) return;
-  EndSuccessTitle(state);
+  EndOutcomeTitle(state);
   switch (event.control) {
     case Control::OutputField:
       RefreshOpenHtml(state);
@@ -81,6 +114,42 @@ void Dispatch(FrontEndState& state, const WindowEvent& event) {
 }
 
 }  // namespace
+
+bool BuildMainWindow(FrontEndState& state) {
+  WindowSystem& window = *state.window;
+  if (!window.OpenMainWindow(kMainClientSize, UiText(state, Ui::WindowTitle),
+                             state.HasSavedPosition,
+                             {{state.SavedX, state.SavedY}, state.SavedDpi})) {
+    return false;
+  }
+  window.ApplyToolWindowStyle();
+  window.MakeTopmost();
+  window.ClearClassIcons();
+  window.LoadControlFont("맑은 고딕", 9);
+
+  for (const ControlRow& row : FormControls()) {
+    const std::string text =
+        row.label ? UiText(state, *row.label) : std::string(row.fixed_text);
+    window.CreateControl(row.control, row.kind, row.rect, text);
+    for (const char* item : row.items) window.AddItem(row.control, item);
+    if (!row.items.empty()) window.SelectItem(row.control, 0);
+  }
+
+  SetSourceDirectory(state, DefaultSourceDirectory(state));
+  LoadSettings(state);
+  if (!state.StartFolder.empty()) {
+    SetSourceDirectory(state, FolderOfPath(*state.platform, state.StartFolder));
+  }
+  ApplyLanguage(state);
+  ThemeFromBackground(state);
+  RefreshOpenHtml(state);
+  // The read-only source field comes first in the tab order but takes no
+  // typing; the keyboard starts in the first field that does, from the
+  // moment the window is seen.
+  window.FocusControl(Control::OutputField);
+  window.ShowMainWindow();
+  return true;
+}
 
 void RunEventLoop(FrontEndState& state) {
   WindowSystem& window = *state.window;

@@ -10,6 +10,11 @@
 int StartFrontEnd(Platform& platform, WindowSystem& window,
                   ProcessRunner& runner);
 
+// Opens the window hidden, creates and fills every control, loads the
+// settings and the language and only then shows it. False when the window
+// cannot be opened.
+bool BuildMainWindow(FrontEndState& state);
+
 // Dispatches events until the window's close request, polling the engine
 // after every event and time-out.
 void RunEventLoop(FrontEndState& state);

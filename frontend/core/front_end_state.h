@@ -25,6 +25,8 @@ struct FrontEndState {
   int64_t LastRefreshMs = 0;
   int SavedX = 0;
   int SavedY = 0;
+  // The density the position was saved at; 0 for logical pixels.
+  int SavedDpi = 0;
   bool HasSavedPosition = false;
 
   // A folder named on the program's command line; it wins over the saved
@@ -32,6 +34,15 @@ struct FrontEndState {
   std::string StartFolder;
   // What the running engine has said so far.
   EngineOutput Output;
+  // The settings file was read as UTF-8 without a byte-order mark and is
+  // written back so.
+  bool SettingsWithoutMark = false;
   // The title shows the outcome of the last run until the form changes.
-  bool ShowingSuccess = false;
+  // So does a drop of several items, which one was taken.
+  enum class Outcome { None, Succeeded, Stopped, SeveralDropped };
+  Outcome ShownOutcome = Outcome::None;
+  int DroppedCount = 0;
+  // When the current run started; a press of Stop right after it is the
+  // second click of a double click on Generate.
+  int64_t RunStartedMs = 0;
 };

@@ -48,18 +48,27 @@ std::string_view TrimBlanks(std::string_view text) {
 }  // namespace
 
 IniDocument ParseIni(Platform& platform, std::string_view bytes) {
+  IniDocument document;
   std::string text;
   if (StartsWith(bytes, kByteOrderMark)) {
+    document.encoding = IniEncoding::Utf8WithMark;
     text.assign(bytes.substr(kByteOrderMark.size()));
   } else if (StartsWith(bytes, kUtf16LittleMark)) {
+    document.encoding = IniEncoding::Utf16;
     text = Utf16ToUtf8(bytes.substr(kUtf16LittleMark.size()), false);
   } else if (StartsWith(bytes, kUtf16BigMark)) {
+    document.encoding = IniEncoding::Utf16;
     text = Utf16ToUtf8(bytes.substr(kUtf16BigMark.size()), true);
+  } else if (!IsAscii(bytes) && IsValidUtf8(bytes)) {
+    // ANSI text of Korean or Western European letters is almost never
+    // valid UTF-8 by chance: its lead bytes are not followed by the
+    // continuation bytes UTF-8 needs.
+    document.encoding = IniEncoding::Utf8WithoutMark;
+    text.assign(bytes);
   } else {
     text = platform.AnsiToUtf8(bytes);
   }
 
-  IniDocument document;
   std::string section;
   bool in_section = false;
   std::string_view rest = text;

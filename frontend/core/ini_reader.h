@@ -14,13 +14,24 @@ struct IniEntry {
   std::string value;
 };
 
+// How the bytes of a file were taken.
+enum class IniEncoding {
+  Utf8WithMark,
+  Utf8WithoutMark,
+  Utf16,
+  Ansi,  // also plain ASCII, which reads the same every way
+};
+
 struct IniDocument {
   std::vector<IniEntry> entries;
+  IniEncoding encoding = IniEncoding::Ansi;
 };
 
 // Bytes starting with the UTF-8 byte-order mark are UTF-8, with a UTF-16
-// byte-order mark (either byte order) UTF-16, anything else is in the
-// system's ANSI code page. "[name]" starts a section, a line whose
+// byte-order mark (either byte order) UTF-16. Without a mark, bytes that are
+// valid UTF-8 and not plain ASCII are UTF-8 (what Notepad saves by default
+// since Windows 10); anything else is in the system's ANSI code page, as
+// files of older versions were read. "[name]" starts a section, a line whose
 // first non-blank character is ";" is a comment, every other line with "="
 // holds a key and a value; spaces and tabs around both are dropped.
 IniDocument ParseIni(Platform& platform, std::string_view bytes);

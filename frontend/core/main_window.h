@@ -1,6 +1,6 @@
-// The main window: its controls and fixed layout, and the rules that couple
-// controls to each other (presets, theme and background code, the shortened
-// source folder).
+// The rules that couple the main window's controls to each other (presets,
+// theme and background code, the shortened source folder, the language)
+// and acting on its lists. The controls themselves are form_controls.
 #pragma once
 
 #include <string>
@@ -8,19 +8,13 @@
 
 #include "frontend/core/front_end_state.h"
 
-inline constexpr Size kMainClientSize{500, 278};
-
-// Opens the window hidden, creates and fills every control, loads the
-// settings and the language and only then shows it. False when the window
-// cannot be opened.
-bool BuildMainWindow(FrontEndState& state);
-
 // Spaces trimmed, "/" turned into "\", one final "\" dropped except on a
 // drive root; stored, shown shortened, full path as tooltip.
 void SetSourceDirectory(FrontEndState& state, std::string_view path);
 
-// The folder a dropped or named path stands for: an existing file gives
-// the folder it is in (with its separator), anything else stays itself.
+// The folder a dropped or named path stands for, as a full path (a relative
+// one is taken from the working folder): an existing file gives the folder
+// it is in (with its separator), anything else stays itself.
 std::string FolderOfPath(Platform& platform, std::string_view path);
 
 // The form shown in SourceField: the whole path up to 36 characters, else
@@ -38,3 +32,15 @@ void CopyPreset(FrontEndState& state, Control list, Control field);
 void BackgroundFromTheme(FrontEndState& state);
 // BgField selects the theme its colour belongs to, else "none".
 void ThemeFromBackground(FrontEndState& state);
+
+// Selects the first item whose text equals value exactly; false (selection
+// unchanged) when there is none.
+bool SelectItemByText(FrontEndState& state, Control list,
+                      std::string_view value);
+
+// Takes the language from LanguageList and relabels the window; the default
+// page title follows the language, any other title stays.
+void ApplyLanguage(FrontEndState& state);
+
+// The window title and every labelled control, from the table.
+void RelabelControls(FrontEndState& state);

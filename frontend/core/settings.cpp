@@ -4,6 +4,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "frontend/core/form_controls.h"
 #include "frontend/core/ini_reader.h"
 #include "frontend/core/main_window.h"
 
@@ -21,7 +22,56 @@ std::optional<IniDocument> ReadSettingsFile(FrontEndState& state) {
   if (!ReadIniFile(*state.platform, state.SettingsPath, &document)) {
     return std::nullopt;
   }
+  // A file the user saved as UTF-8 without a mark is written back the same
+  // way; every other file gets the usual mark.
+  state.SettingsWithoutMark = document.encoding == IniEncoding::Utf8WithoutMark;
   return document;
+}
+
+void ApplyValue(FrontEndState& state, const ControlRow& row,
+                const std::optional<std::string>& value) {
+  WindowSystem& window = *state.window;
+  switch (row.stored) {
+    case Stored::Nothing:
+      return;
+    case Stored::Folder:
+      if (value) SetSourceDirectory(state, *value);
+      return;
+    case Stored::Text:
+      if (value) window.SetText(row.control, *value);
+      return;
+    case Stored::Item:
+      if (value) SelectItemByText(state, row.control, *value);
+      return;
+    case Stored::Language: {
+      const std::string language =
+          state.platform->LowerCase(value.value_or("auto"));
+      SelectItemByText(
+          state, row.control,
+          language == "ko" || language == "en" ? language : "auto");
+      return;
+    }
+    case Stored::Flag:
+      window.SetChecked(row.control, value && ReadInteger(*value) != 0);
+      return;
+  }
+}
+
+std::string ValueOf(FrontEndState& state, const ControlRow& row) {
+  WindowSystem& window = *state.window;
+  switch (row.stored) {
+    case Stored::Folder:
+      return state.SourceDirectory;
+    case Stored::Language:
+      return state.platform->LowerCase(window.GetText(row.control));
+    case Stored::Flag:
+      return window.IsChecked(row.control) ? "1" : "0";
+    case Stored::Text:
+    case Stored::Item:
+    case Stored::Nothing:
+      break;
+  }
+  return window.GetText(row.control);
 }
 
 }  // namespace
@@ -43,71 +93,40 @@ void LoadWindowPosition(FrontEndState& state) {
   if (x.empty() || y.empty()) return;
   state.SavedX = static_cast<int>(ReadInteger(x));
   state.SavedY = static_cast<int>(ReadInteger(y));
+  // Without it the file is an older version's, in logical pixels.
+  const int64_t dpi = ReadInteger(read("window_dpi"));
+  state.SavedDpi = dpi > 0 && dpi <= 2400 ? static_cast<int>(dpi) : 0;
   state.HasSavedPosition = true;
 }
 
 void LoadSettings(FrontEndState& state) {
   const std::optional<IniDocument> file = ReadSettingsFile(state);
   if (!file) return;
-  WindowSystem& window = *state.window;
-  auto value = [&](std::string_view key) {
-    return IniValue(*state.platform, *file, kSection, key);
-  };
-  auto set_field = [&](std::string_view key, Control field) {
-    if (std::optional<std::string> v = value(key)) window.SetText(field, *v);
-  };
-  auto select = [&](std::string_view key, Control list) {
-    if (std::optional<std::string> v = value(key)) {
-      SelectItemByText(state, list, *v);
-    }
-  };
-
-  if (std::optional<std::string> v = value("source_dir")) {
-    SetSourceDirectory(state, *v);
+  for (const ControlRow& row : FormControls()) {
+    if (row.settings_key.empty()) continue;
+    ApplyValue(state, row,
+               IniValue(*state.platform, *file, kSection, row.settings_key));
   }
-  set_field("out_name", Control::OutputField);
-  set_field("extensions", Control::ExtensionsField);
-  set_field("thumb_size", Control::ThumbField);
-  select("thumb_preset", Control::ThumbPresetList);
-  set_field("img_count", Control::CountField);
-  select("img_count_preset", Control::CountPresetList);
-  set_field("page_title", Control::TitleField);
-  set_field("bg_code", Control::BgField);
-  select("theme", Control::ThemeList);
-
-  const std::string language =
-      state.platform->LowerCase(value("lang").value_or("auto"));
-  SelectItemByText(state, Control::LanguageList,
-                   language == "ko" || language == "en" ? language : "auto");
 }
 
 bool SaveSettings(FrontEndState& state) {
   if (state.SettingsPath.empty()) return false;
-  WindowSystem& window = *state.window;
   Platform& platform = *state.platform;
   const std::string written_at =
       FormatTime("%yyyy-%mm-%dd %hh:%ii", platform.Now());
-  const Point position = window.OuterPosition();
+  const ScreenPosition position = state.window->NormalPosition();
 
-  const std::pair<const char*, std::string> lines[] = {
-      {"source_dir", state.SourceDirectory},
-      {"out_name", window.GetText(Control::OutputField)},
-      {"extensions", window.GetText(Control::ExtensionsField)},
-      {"thumb_size", window.GetText(Control::ThumbField)},
-      {"thumb_preset", window.GetText(Control::ThumbPresetList)},
-      {"img_count", window.GetText(Control::CountField)},
-      {"img_count_preset", window.GetText(Control::CountPresetList)},
-      {"page_title", window.GetText(Control::TitleField)},
-      {"theme", window.GetText(Control::ThemeList)},
-      {"bg_code", window.GetText(Control::BgField)},
-      {"lang", platform.LowerCase(window.GetText(Control::LanguageList))},
-      {"window_x", std::to_string(position.x)},
-      {"window_y", std::to_string(position.y)},
+  std::string content = state.SettingsWithoutMark ? "" : "\xEF\xBB\xBF";
+  content += "[Vistrane-GUI]\r\n";
+  auto add = [&](std::string_view key, const std::string& value) {
+    content.append(key).append(" = ").append(value).append("\r\n");
   };
-  std::string content = "\xEF\xBB\xBF[Vistrane-GUI]\r\n";
-  for (const auto& [key, value] : lines) {
-    content += std::string(key) + " = " + value + "\r\n";
+  for (const ControlRow& row : FormControls()) {
+    if (!row.settings_key.empty()) add(row.settings_key, ValueOf(state, row));
   }
+  add("window_x", std::to_string(position.point.x));
+  add("window_y", std::to_string(position.point.y));
+  add("window_dpi", std::to_string(position.dpi));
   content += "; Last Write: " + written_at;
 
   // Written beside the target and renamed over it, so a crash or a full
@@ -116,17 +135,4 @@ bool SaveSettings(FrontEndState& state) {
       platform.CreateOutputFile(state.SettingsPath);
   if (!file) return false;
   return file->Write(content) && file->Commit();
-}
-
-bool SelectItemByText(FrontEndState& state, Control list,
-                      std::string_view value) {
-  WindowSystem& window = *state.window;
-  const int count = window.ItemCount(list);
-  for (int i = 0; i < count; ++i) {
-    if (window.ItemText(list, i) == value) {
-      window.SelectItem(list, i);
-      return true;
-    }
-  }
-  return false;
 }

@@ -10,7 +10,8 @@
 // The program's folder followed by "vistrane-gui.ini".
 std::string SettingsFilePath(Platform& platform);
 
-// Reads window_x and window_y; a position counts only with both present.
+// Reads window_x and window_y (and window_dpi, the density they were saved
+// at); a position counts only with both coordinates present.
 void LoadWindowPosition(FrontEndState& state);
 
 // Fills the controls from the file; a missing key leaves its control as is.
@@ -19,8 +20,3 @@ void LoadSettings(FrontEndState& state);
 // Writes the whole file from the controls. Silently false when it cannot be
 // written; the previous file then stays as it was.
 bool SaveSettings(FrontEndState& state);
-
-// Selects the first item whose text equals value exactly; false (selection
-// unchanged) when there is none.
-bool SelectItemByText(FrontEndState& state, Control list,
-                      std::string_view value);

@@ -1,6 +1,7 @@
 #include "frontend/core/ui_text.h"
 
-#include "common/text.h"
+#include <iterator>
+
 #include "common/version.h"
 
 #ifndef VISTRANE_CONTACT
@@ -10,78 +11,102 @@
 namespace {
 
 struct TextRow {
-  std::string_view key;
+  Ui id;
   std::string_view english;
   std::string_view korean;
 };
 
+// In the order of Ui, which the lookup relies on (checked below).
 constexpr TextRow kTexts[] = {
-    {"window_title", "Vistrane - HTML Gallery Generator",
+    {Ui::WindowTitle, "Vistrane - HTML Gallery Generator",
      "Vistrane - HTML 갤러리 생성기"},
-    {"src_dir", "Src. Dir", "소스 디렉토리"},
-    {"out_name", "Out. File", "출력 파일명"},
-    {"ext", "Img. Ext.", "이미지 확장자"},
-    {"thumb_size", "Thumb. Size", "썸네일 크기"},
-    {"img_count", "Img/Page", "이미지 개수"},
-    {"page_title", "Page Title", "페이지 제목"},
-    {"theme_bg", "Theme/BG", "테마/배경"},
-    {"theme", "Theme", "테마"},
-    {"bg_code", "BG Code", "배경 코드"},
-    {"language", "Lang.", "언어 (Lang.)"},
-    {"help", "Help", "도움말"},
-    {"open_html", "Open HTML", "HTML 열기"},
-    {"run", "Generate", "생성"},
-    {"px", "px", "px"},
-    {"count_unit", "ea", "개"},
-    {"dot_html", ".html", ".html"},
-    {"default_title", "Image Gallery", "이미지 갤러리"},
-    {"pick_src", "Select Source Directory", "소스 디렉토리 선택"},
-    {"notice", "Notice", "알림"},
-    {"input_error", "Input Error", "입력 오류"},
-    {"run_error", "Run Error", "실행 오류"},
-    {"run_failed", "Run Failed", "실행 실패"},
-    {"msg_need_src", "Please select a source directory.",
+    {Ui::SourceDir, "Src. Dir", "소스 디렉토리"},
+    {Ui::OutName, "Out. File", "출력 파일명"},
+    {Ui::Ext, "Img. Ext.", "이미지 확장자"},
+    {Ui::ThumbSize, "Thumb. Size", "썸네일 크기"},
+    {Ui::ImgCount, "Img/Page", "이미지 개수"},
+    {Ui::PageTitle, "Page Title", "페이지 제목"},
+    {Ui::ThemeBg, "Theme/BG", "테마/배경"},
+    {Ui::Theme, "Theme", "테마"},
+    {Ui::BgCode, "BG Code", "배경 코드"},
+    {Ui::Language, "Lang.", "언어 (Lang.)"},
+    {Ui::Thumbnails, "Thumbnails", "썸네일"},
+    {Ui::Help, "Help", "도움말"},
+    {Ui::OpenHtml, "Open HTML", "HTML 열기"},
+    {Ui::Run, "Generate", "생성"},
+    {Ui::Stop, "Stop", "중지"},
+    {Ui::Px, "px", "px"},
+    {Ui::CountUnit, "ea", "개"},
+    {Ui::DotHtml, ".html", ".html"},
+    {Ui::DefaultTitle, "Image Gallery", "이미지 갤러리"},
+    {Ui::PickSrc, "Select Source Directory", "소스 디렉토리 선택"},
+    {Ui::Notice, "Notice", "알림"},
+    {Ui::InputError, "Input Error", "입력 오류"},
+    {Ui::RunError, "Run Error", "실행 오류"},
+    {Ui::RunFailed, "Run Failed", "실행 실패"},
+    {Ui::MsgNeedSrc, "Please select a source directory.",
      "소스 디렉토리를 지정해 주세요."},
-    {"msg_bad_src", "Source directory is not valid.",
+    {Ui::MsgBadSrc, "Source directory is not valid.",
      "유효한 소스 디렉토리가 아닙니다."},
-    {"msg_need_out", "Please enter an output filename.",
+    {Ui::MsgNeedOut, "Please enter an output filename.",
      "출력 파일명을 입력해 주세요."},
-    {"msg_need_ext", "Please enter image extensions.",
+    {Ui::MsgNeedExt, "Please enter image extensions.",
      "이미지 확장자를 입력해 주세요."},
-    {"msg_bad_thumb", "Thumbnail size must be greater than 0.",
+    {Ui::MsgBadThumb, "Thumbnail size must be greater than 0.",
      "썸네일 크기는 1 이상의 숫자여야 합니다."},
-    {"msg_bad_count", "Image count must be greater than 0.",
+    {Ui::MsgBadCount, "Image count must be greater than 0.",
      "페이지당 이미지 수는 1 이상의 숫자여야 합니다."},
-    {"msg_bad_bg", "Background color must be in #RRGGBB format.",
+    {Ui::MsgBadBg, "Background color must be in #RRGGBB format.",
      "배경 색상은 #RRGGBB 형식이어야 합니다."},
-    {"msg_engine_missing", "vistrane.exe was not found.",
+    {Ui::MsgEngineMissing, "vistrane.exe was not found.",
      "vistrane.exe를 찾을 수 없습니다."},
-    {"msg_run_fail", "Failed to run vistrane.exe.",
+    {Ui::MsgRunFail, "Failed to run vistrane.exe.",
      "vistrane.exe 실행에 실패했습니다."},
-    {"msg_no_html", "Output HTML file was not found.",
+    {Ui::MsgNoHtml, "Output HTML file was not found.",
      "현재 출력 HTML 파일을 찾지 못했습니다."},
-    {"msg_out_has_folder",
+    {Ui::MsgOutHasFolder,
      "The output filename must not contain a folder (\\ or /).",
      "출력 파일명에는 폴더(\\ 또는 /)를 넣을 수 없습니다."},
-    {"msg_bad_out_chars",
+    {Ui::MsgBadOutChars,
      "The output filename must not contain any of : * ? \" < > |.",
      "출력 파일명에는 : * ? \" < > | 문자를 쓸 수 없습니다."},
-    {"msg_reserved_out",
+    {Ui::MsgReservedOut,
      "The output filename must not be a reserved device name (CON, PRN, "
      "AUX, NUL, COM1-COM9, LPT1-LPT9).",
      "출력 파일명으로 장치 예약 이름(CON, PRN, AUX, NUL, COM1-COM9, "
      "LPT1-LPT9)은 쓸 수 없습니다."},
-    {"msg_command_too_long",
+    {Ui::MsgControlInOut,
+     "The output filename must not contain a control character ({c}).",
+     "출력 파일명에는 제어 문자({c})를 쓸 수 없습니다."},
+    {Ui::CharTab, "Tab", "탭"},
+    {Ui::MsgCommandTooLong,
      "The settings make a command line longer than Windows can pass (32,767 "
      "characters). Please shorten the page title or the image extensions.",
      "설정으로 만든 명령줄이 Windows가 넘길 수 있는 길이(32,767자)보다 "
      "깁니다. 페이지 제목이나 이미지 확장자를 줄여 주세요."},
-    {"title_running", "running", "실행 중"},
-    {"title_scanning", "scanning, {n} folders", "검색 중, 폴더 {n}개"},
-    {"title_images", "{n} images", "이미지 {n}개"},
-    {"title_done", "done, {n} images", "완료, 이미지 {n}개"},
-    {"title_finished", "done", "완료"},
+    {Ui::MsgBusyDrop,
+     "A run is in progress; the dropped folder was not taken. Drop it again "
+     "when the run has ended, or press Stop.",
+     "생성 중이라 놓은 폴더를 받지 않았습니다. 생성이 끝난 뒤 다시 놓거나 "
+     "[중지]를 누르세요."},
+    {Ui::TitleSeveralDropped, "the first of {n} dropped items is used",
+     "놓은 항목 {n}개 중 첫 번째를 씁니다"},
+    {Ui::TitleRunning, "running", "실행 중"},
+    {Ui::TitleScanning, "scanning, {n} folders", "검색 중, 폴더 {n}개"},
+    {Ui::TitleImages, "{n} images", "이미지 {n}개"},
+    {Ui::TitleThumbnails, "thumbnails, {n}", "썸네일, {n}"},
+    {Ui::TitleDone, "done, {n} images", "완료, 이미지 {n}개"},
+    {Ui::TitleFinished, "done", "완료"},
+    {Ui::TitleStopped, "Stopped", "중지됨"},
 };
+
+constexpr bool InUiOrder() {
+  for (size_t i = 0; i < std::size(kTexts); ++i) {
+    if (static_cast<size_t>(kTexts[i].id) != i) return false;
+  }
+  return std::size(kTexts) == static_cast<size_t>(Ui::HelpBody);
+}
+static_assert(InUiOrder(), "kTexts must hold every Ui text once, in order");
 
 std::string HelpBody(bool korean) {
   const std::string crlf = "\r\n";
@@ -103,98 +128,17 @@ std::string HelpBody(bool korean) {
 
 }  // namespace
 
-std::string UiText(std::string_view language, std::string_view key) {
+std::string UiText(std::string_view language, Ui id) {
   const bool korean = language == "ko";
-  if (key == "help_body") return HelpBody(korean);
-  for (const TextRow& row : kTexts) {
-    if (row.key == key) return std::string(korean ? row.korean : row.english);
-  }
-  return std::string(key);
+  if (id == Ui::HelpBody) return HelpBody(korean);
+  const TextRow& row = kTexts[static_cast<size_t>(id)];
+  return std::string(korean ? row.korean : row.english);
 }
 
-std::string UiText(const FrontEndState& state, std::string_view key) {
-  return UiText(state.UiLanguage, key);
+std::string UiText(const FrontEndState& state, Ui id) {
+  return UiText(state.UiLanguage, id);
 }
 
 std::string SystemUiLanguage(Platform& platform) {
   return IsKoreanLanguageId(platform.UserUiLanguage()) ? "ko" : "en";
-}
-
-std::string GroupedNumber(int64_t number) {
-  const std::string digits = std::to_string(number < 0 ? -number : number);
-  std::string grouped = number < 0 ? "-" : "";
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
-std::string WindowTitle(const FrontEndState& state) {
-  const std::string plain = UiText(state, "window_title");
-  const EngineOutput& output = state.Output;
-  auto with = [&](std::string_view key, int64_t number) {
-    return plain + " - " +
-           ReplaceAll(UiText(state, key), "{n}", GroupedNumber(number));
-  };
-  if (state.Running) {
-    if (output.images >= 0) return with("title_images", output.images);
-    if (output.folders > 0) return with("title_scanning", output.folders);
-    return plain + " - " + UiText(state, "title_running");
-  }
-  if (state.ShowingSuccess) {
-    if (output.images >= 0) return with("title_done", output.images);
-    return plain + " - " + UiText(state, "title_finished");
-  }
-  return plain;
-}
-
-void RelabelControls(FrontEndState& state) {
-  struct Label {
-    Control control;
-    const char* key;
-  };
-  static constexpr Label kLabels[] = {
-      {Control::SourceLabel, "src_dir"},
-      {Control::OutputLabel, "out_name"},
-      {Control::OutputSuffixLabel, "dot_html"},
-      {Control::ExtensionsLabel, "ext"},
-      {Control::ThumbLabel, "thumb_size"},
-      {Control::CountLabel, "img_count"},
-      {Control::TitleLabel, "page_title"},
-      {Control::ThemeBgLabel, "theme_bg"},
-      {Control::ThemeLabel, "theme"},
-      {Control::BgLabel, "bg_code"},
-      {Control::LanguageLabel, "language"},
-      {Control::ThumbUnitLabel, "px"},
-      {Control::CountUnitLabel, "count_unit"},
-      {Control::HelpButton, "help"},
-      {Control::OpenHtmlButton, "open_html"},
-      {Control::GenerateButton, "run"},
-  };
-  state.window->SetText(Control::MainWindow, WindowTitle(state));
-  for (const Label& label : kLabels) {
-    state.window->SetText(label.control, UiText(state, label.key));
-  }
-}
-
-void ApplyLanguage(FrontEndState& state) {
-  WindowSystem& window = *state.window;
-  const std::string title = window.GetText(Control::TitleField);
-  const std::string chosen =
-      state.platform->LowerCase(window.GetText(Control::LanguageList));
-  if (chosen == "auto") {
-    state.UiLanguage = SystemUiLanguage(*state.platform);
-  } else if (chosen == "ko" || chosen == "en") {
-    state.UiLanguage = chosen;
-  } else {
-    state.UiLanguage = "en";
-  }
-  RelabelControls(state);
-  // Only an untouched default title follows the language; anything the user
-  // typed, even a variant in other letter case, is theirs.
-  if (title == UiText("ko", "default_title") ||
-      title == UiText("en", "default_title")) {
-    window.SetText(Control::TitleField, UiText(state, "default_title"));
-  }
 }

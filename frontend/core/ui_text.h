@@ -8,26 +8,67 @@
 #include "frontend/core/front_end_state.h"
 #include "platform/platform.h"
 
-// The text of key in language: Korean for "ko", English otherwise. A key
-// that is not in the table comes back unchanged.
-std::string UiText(std::string_view language, std::string_view key);
+// Every text the form shows. An id, not a string key, so a misspelt name
+// fails to build instead of showing itself on the form.
+enum class Ui {
+  WindowTitle,
+  SourceDir,
+  OutName,
+  Ext,
+  ThumbSize,
+  ImgCount,
+  PageTitle,
+  ThemeBg,
+  Theme,
+  BgCode,
+  Language,
+  Thumbnails,
+  Help,
+  OpenHtml,
+  Run,
+  Stop,
+  Px,
+  CountUnit,
+  DotHtml,
+  DefaultTitle,
+  PickSrc,
+  Notice,
+  InputError,
+  RunError,
+  RunFailed,
+  MsgNeedSrc,
+  MsgBadSrc,
+  MsgNeedOut,
+  MsgNeedExt,
+  MsgBadThumb,
+  MsgBadCount,
+  MsgBadBg,
+  MsgEngineMissing,
+  MsgRunFail,
+  MsgNoHtml,
+  MsgOutHasFolder,
+  MsgBadOutChars,
+  MsgReservedOut,
+  MsgControlInOut,
+  CharTab,
+  MsgCommandTooLong,
+  MsgBusyDrop,
+  TitleSeveralDropped,
+  TitleRunning,
+  TitleScanning,
+  TitleImages,
+  TitleThumbnails,
+  TitleDone,
+  TitleFinished,
+  TitleStopped,
+  HelpBody,
+};
+
+// The text of id in language: Korean for "ko", English otherwise.
+std::string UiText(std::string_view language, Ui id);
 // The same in the state's current language: texts are looked up when they
 // are shown, so every message speaks the language of that moment.
-std::string UiText(const FrontEndState& state, std::string_view key);
+std::string UiText(const FrontEndState& state, Ui id);
 
 // "ko" when the user's interface language is Korean, else "en".
 std::string SystemUiLanguage(Platform& platform);
-
-// Takes the language from LanguageList and relabels the window; the default
-// page title follows the language, any other title stays.
-void ApplyLanguage(FrontEndState& state);
-
-// 12345 as "12,345".
-std::string GroupedNumber(int64_t number);
-
-// The main window's title: the plain one, during a run with how far the
-// engine has come, after a successful run with its outcome.
-std::string WindowTitle(const FrontEndState& state);
-
-// The window title and every labelled control, from the table.
-void RelabelControls(FrontEndState& state);

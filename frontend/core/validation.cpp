@@ -1,7 +1,6 @@
 #include "frontend/core/validation.h"
 
 #include "common/text.h"
-#include "frontend/core/ui_text.h"
 
 namespace {
 
@@ -37,20 +36,38 @@ bool IsReservedDeviceName(Platform& platform, std::string_view name) {
          port == "\xC2\xB9" || port == "\xC2\xB2" || port == "\xC2\xB3";
 }
 
+// A control character cannot be seen in the field, so it is named: "U+0009,
+// Tab".
+std::string ControlCharacterName(std::string_view language, char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto code = static_cast<unsigned char>(c);
+  std::string name = "U+00";
+  name += kHex[code >> 4];
+  name += kHex[code & 0xF];
+  if (c == '\t') name += ", " + UiText(language, Ui::CharTab);
+  return name;
+}
+
 }  // namespace
 
-const char* OutputNameProblem(Platform& platform, std::string_view base_name) {
+std::string OutputNameProblem(Platform& platform, std::string_view language,
+                              std::string_view base_name) {
   if (base_name.find_first_of("\\/") != std::string_view::npos) {
-    return "msg_out_has_folder";
+    return UiText(language, Ui::MsgOutHasFolder);
   }
   for (char c : base_name) {
-    if (static_cast<unsigned char>(c) < 0x20 ||
-        std::string_view(":*?\"<>|").find(c) != std::string_view::npos) {
-      return "msg_bad_out_chars";
+    if (static_cast<unsigned char>(c) < 0x20) {
+      return ReplaceAll(UiText(language, Ui::MsgControlInOut), "{c}",
+                        ControlCharacterName(language, c));
     }
   }
-  if (IsReservedDeviceName(platform, base_name)) return "msg_reserved_out";
-  return nullptr;
+  if (base_name.find_first_of(":*?\"<>|") != std::string_view::npos) {
+    return UiText(language, Ui::MsgBadOutChars);
+  }
+  if (IsReservedDeviceName(platform, base_name)) {
+    return UiText(language, Ui::MsgReservedOut);
+  }
+  return "";
 }
 
 std::string OutputBaseName(Platform& platform, std::string_view text) {
@@ -91,28 +108,30 @@ bool IsValidBackgroundCode(std::string_view code) {
 bool ValidateInputs(FrontEndState& state) {
   WindowSystem& window = *state.window;
   Platform& platform = *state.platform;
-  const char* failed = nullptr;
+  std::string failed;
   if (state.SourceDirectory.empty()) {
-    failed = "msg_need_src";
+    failed = UiText(state, Ui::MsgNeedSrc);
   } else if (!platform.FolderExists(state.SourceDirectory)) {
-    failed = "msg_bad_src";
+    failed = UiText(state, Ui::MsgBadSrc);
   } else if (const std::string output =
                  OutputBaseName(platform, window.GetText(Control::OutputField));
              output.empty()) {
-    failed = "msg_need_out";
-  } else if (const char* problem = OutputNameProblem(platform, output)) {
-    failed = problem;
+    failed = UiText(state, Ui::MsgNeedOut);
+  } else if (std::string problem =
+                 OutputNameProblem(platform, state.UiLanguage, output);
+             !problem.empty()) {
+    failed = std::move(problem);
   } else if (TrimSpaces(window.GetText(Control::ExtensionsField)).empty()) {
-    failed = "msg_need_ext";
+    failed = UiText(state, Ui::MsgNeedExt);
   } else if (ReadInteger(window.GetText(Control::ThumbField)) <= 0) {
-    failed = "msg_bad_thumb";
+    failed = UiText(state, Ui::MsgBadThumb);
   } else if (ReadInteger(window.GetText(Control::CountField)) <= 0) {
-    failed = "msg_bad_count";
+    failed = UiText(state, Ui::MsgBadCount);
   } else if (!IsValidBackgroundCode(window.GetText(Control::BgField))) {
-    failed = "msg_bad_bg";
+    failed = UiText(state, Ui::MsgBadBg);
   }
-  if (failed == nullptr) return true;
-  window.ShowMessage(MessageKind::Warning, UiText(state, "input_error"),
-                     UiText(state, failed));
+  if (failed.empty()) return true;
+  window.ShowMessage(MessageKind::Warning, UiText(state, Ui::InputError),
+                     failed);
   return false;
 }

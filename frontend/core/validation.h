@@ -5,15 +5,17 @@
 #include <string_view>
 
 #include "frontend/core/front_end_state.h"
+#include "frontend/core/ui_text.h"
 
 // Spaces trimmed; empty gives "index"; one final ".html" in any letter case
 // is dropped (the result may then be empty).
 std::string OutputBaseName(Platform& platform, std::string_view text);
 
-// The text key of what makes base_name unusable as the page's file name in
+// The message for what makes base_name unusable as the page's file name in
 // the source folder (a folder in it, a character Windows refuses, a device
-// name); nullptr when it is fine.
-const char* OutputNameProblem(Platform& platform, std::string_view base_name);
+// name) in language; empty when it is fine.
+std::string OutputNameProblem(Platform& platform, std::string_view language,
+                              std::string_view base_name);
 
 // Where the engine will write the page; empty without a source folder.
 std::string OutputHtmlPath(FrontEndState& state);

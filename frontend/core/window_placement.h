@@ -15,3 +15,8 @@ bool CaptionReachable(const Rect& outer, int caption_height,
 
 // The outer top-left that centres a window of size in area.
 Point CentredIn(const Rect& area, Size size);
+
+// The outer top-left in the screens' pixels for a saved position: as saved
+// when it carries its density, else logical pixels at the system's density
+// (dpi_x, dpi_y), as older versions saved it.
+Point DevicePosition(const ScreenPosition& saved, int dpi_x, int dpi_y);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Every control of the main window, in creation (and tab) order, plus the
 // window itself. The text of MainWindow is its title.
@@ -37,6 +38,7 @@ enum class Control {
   BgField,
   LanguageLabel,
   LanguageList,
+  ThumbnailsCheck,
   SeparatorLine,
   HelpButton,
   OpenHtmlButton,
@@ -49,6 +51,7 @@ enum class ControlKind {
   ReadOnlyField,  // the same, not editable
   PushButton,
   DropDownList,   // pick one item; nothing can be typed
+  CheckBox,       // a box with its text to the right; on or off
   SeparatorLine,  // a drawn area filled with grey 170,170,170
 };
 
@@ -69,19 +72,27 @@ struct Size {
   int height = 0;
 };
 
+// An outer top-left as the settings file keeps it: the screens' own pixels
+// and the density of the monitor the window was on. A file of an older
+// version has logical pixels at the system's density and no dpi (0).
+struct ScreenPosition {
+  Point point;
+  int dpi = 0;
+};
+
 struct WindowEvent {
   enum class Type {
     None,          // the wait timed out
     CloseRequest,  // the user asked to close the main window
     ControlEvent,  // a control sent something; see control and changed
-    Dropped,       // a file or folder was dropped on the window; see path
+    Dropped,       // files or folders were dropped on the window; see paths
   };
   Type type = Type::None;
   Control control = Control::MainWindow;
   // True for a text field's content change or a list's selection change;
   // false for any other notification (button clicks included).
   bool changed = false;
-  std::string path;  // what was dropped (the first of several)
+  std::vector<std::string> paths;  // what was dropped, in the drop's order
 };
 
 // Chooses the message box's icon.
@@ -100,13 +111,16 @@ class WindowSystem {
   // button, fixed size. At position (outer top-left) when has_position,
   // otherwise centred on the primary screen. False when it cannot be made.
   virtual bool OpenMainWindow(Size client, const std::string& title,
-                              bool has_position, Point position) = 0;
+                              bool has_position, ScreenPosition position) = 0;
   virtual void ShowMainWindow() = 0;
   // Small caption without icon and no taskbar button; frame recomputed.
   virtual void ApplyToolWindowStyle() = 0;
   virtual void MakeTopmost() = 0;
   virtual void ClearClassIcons() = 0;
+  // Logical pixels, for placing other windows beside it.
   virtual Point OuterPosition() = 0;
+  // Where the window goes back to when it is not minimised, to be saved.
+  virtual ScreenPosition NormalPosition() = 0;
   virtual Size ClientSize() = 0;
 
   // Makes face at points the font of controls created afterwards; false
@@ -120,6 +134,9 @@ class WindowSystem {
   virtual void SetText(Control control, const std::string& text) = 0;
   virtual std::string GetText(Control control) = 0;
   virtual void SetEnabled(Control control, bool enabled) = 0;
+  // A check box's state; its text is its caption.
+  virtual void SetChecked(Control control, bool checked) = 0;
+  virtual bool IsChecked(Control control) = 0;
   virtual void SetTooltip(Control control, const std::string& text) = 0;
   // Gives the keyboard to the control.
   virtual void FocusControl(Control control) = 0;

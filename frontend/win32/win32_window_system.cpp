@@ -35,6 +35,8 @@ constexpr int kFirstControlId = 100;
 // closed box keeps the height the form asks for.
 constexpr int kDropDownOpenHeight = 160;
 constexpr int kHelpOkId = IDOK;
+constexpr UINT kLeaveTaskbarMessage = WM_APP + 1;
+constexpr UINT kEnterTaskbarMessage = WM_APP + 2;
 
 int ControlId(Control control) {
   return kFirstControlId + static_cast<int>(control);
@@ -167,7 +169,8 @@ Win32WindowSystem::ControlSlot& Win32WindowSystem::Slot(Control control) {
 // --- main window ---
 
 bool Win32WindowSystem::OpenMainWindow(Size client, const std::string& title,
-                                       bool has_position, Point position) {
+                                       bool has_position,
+                                       ScreenPosition position) {
   if (!RegisterClassOnce(instance_, kMainClass, MainProc)) return false;
   client_ = client;
   const Density density = SystemDensity();
@@ -181,7 +184,8 @@ bool Win32WindowSystem::OpenMainWindow(Size client, const std::string& title,
   // tool window has no taskbar button to get it back with.
   const int caption = -outer.top;
   const int grab_width = ScaleX(40);
-  Point at{ScaleX(position.x), ScaleY(position.y)};
+  Point at = DevicePosition(position, static_cast<int>(dpi_x_),
+                            static_cast<int>(dpi_y_));
   if (!has_position ||
       !CaptionReachable(Rect{at.x, at.y, size.width, size.height}, caption,
                         WorkAreas(), grab_width)) {
@@ -244,6 +248,25 @@ Point Win32WindowSystem::OuterPosition() {
   GetWindowRect(main_, &outer);
   return Point{MulDiv(outer.left, 96, static_cast<int>(dpi_x_)),
                MulDiv(outer.top, 96, static_cast<int>(dpi_y_))};
+}
+
+RECT Win32WindowSystem::NormalRect() const {
+  RECT outer = {};
+  GetWindowRect(main_, &outer);
+  // Minimised, the window lies far off every screen; the place it comes
+  // back to is the one to keep. (A tool window's placement is in screen
+  // coordinates, not the work area's.)
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof(placement);
+  if (IsIconic(main_) && GetWindowPlacement(main_, &placement)) {
+    outer = placement.rcNormalPosition;
+  }
+  return outer;
+}
+
+ScreenPosition Win32WindowSystem::NormalPosition() {
+  const RECT outer = on_taskbar_ ? normal_rect_ : NormalRect();
+  return ScreenPosition{{outer.left, outer.top}, static_cast<int>(dpi_x_)};
 }
 
 Size Win32WindowSystem::ClientSize() {
@@ -322,6 +345,10 @@ void Win32WindowSystem::CreateControl(Control control, ControlKind kind,
     case ControlKind::DropDownList:
       window_class = WC_COMBOBOXW;
       style |= WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+      break;
+    case ControlKind::CheckBox:
+      window_class = WC_BUTTONW;
+      style |= WS_TABSTOP | BS_AUTOCHECKBOX;
       break;
     case ControlKind::SeparatorLine:
       style |= SS_LEFT;
@@ -407,6 +434,18 @@ void Win32WindowSystem::SetEnabled(Control control, bool enabled) {
   if (enabled && hwnd == last_focus_ && GetFocus() == main_) SetFocus(hwnd);
 }
 
+void Win32WindowSystem::SetChecked(Control control, bool checked) {
+  HWND hwnd = Slot(control).hwnd;
+  if (hwnd == nullptr) return;
+  SendMessageW(hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool Win32WindowSystem::IsChecked(Control control) {
+  HWND hwnd = Slot(control).hwnd;
+  return hwnd != nullptr &&
+         SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
 void Win32WindowSystem::SetTooltip(Control control, const std::string& text) {
   HWND hwnd = Slot(control).hwnd;
   if (tooltip_ == nullptr || hwnd == nullptr) return;
@@ -450,7 +489,8 @@ void Win32WindowSystem::SetBusy(bool busy) {
   if (main_ == nullptr || !GetCursorPos(&pointer)) return;
   HWND under = WindowFromPoint(pointer);
   if (under == main_ || IsChild(main_, under)) {
-    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+    const bool wait = busy && under != Slot(Control::GenerateButton).hwnd;
+    SetCursor(LoadCursorW(nullptr, wait ? IDC_WAIT : IDC_ARROW));
   }
 }
 
@@ -500,6 +540,10 @@ void Win32WindowSystem::QueueCommand(int id, int code) {
       event.changed = code == CBN_SELCHANGE;
       break;
     case ControlKind::PushButton:
+      break;
+    case ControlKind::CheckBox:
+      // A click (or the space bar) has already turned it.
+      event.changed = code == BN_CLICKED;
       break;
     default:
       return;
@@ -585,13 +629,42 @@ LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
     case WM_SETCURSOR:
       // Sent to the window for its disabled controls too, which is all of
       // them during a run.
-      if (busy_) {
+      // Over Stop, the one control that acts during a run, the pointer
+      // says it can be pressed.
+      if (busy_ && reinterpret_cast<HWND>(wparam) !=
+                       Slot(Control::GenerateButton).hwnd) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
       break;
     case WM_DROPFILES:
       QueueDrop(reinterpret_cast<HDROP>(wparam));
+      return 0;
+    case WM_SYSCOMMAND:
+      // A window manager tells Wine of its own minimising with this too,
+      // also for a window that is minimised already.
+      if ((wparam & 0xFFF0) == SC_MINIMIZE) {
+        if (!on_taskbar_ && !IsIconic(hwnd)) MinimiseToTaskbar();
+        return 0;
+      }
+      break;
+    case WM_SIZE:
+      // Restored from the taskbar: back to a tool window once the restore
+      // has finished.
+      if (wparam == SIZE_RESTORED && on_taskbar_) {
+        PostMessageW(hwnd, kLeaveTaskbarMessage, 0, 0);
+      }
+      // Minimised some other way than by its menu or box (Win+M, another
+      // program): it needs the button all the same.
+      if (wparam == SIZE_MINIMIZED && !on_taskbar_) {
+        PostMessageW(hwnd, kEnterTaskbarMessage, 0, 0);
+      }
+      break;
+    case kEnterTaskbarMessage:
+      if (!on_taskbar_ && IsIconic(hwnd)) MinimiseToTaskbar();
+      return 0;
+    case kLeaveTaskbarMessage:
+      LeaveTaskbar();
       return 0;
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wparam), HIWORD(wparam),
@@ -601,6 +674,34 @@ LRESULT Win32WindowSystem::HandleMain(HWND hwnd, UINT message, WPARAM wparam,
       break;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// A tool window has no taskbar button, so minimised it would be out of
+// reach until the program ends. While minimised it gets a button, and loses
+// it again when it comes back. The taskbar looks at the style only when a
+// window is shown, hence the hiding around each change.
+void Win32WindowSystem::MinimiseToTaskbar() {
+  on_taskbar_ = true;
+  // Shown again, a window manager may place it as a new window, and the
+  // system's own memory of the place follows; this one does not.
+  normal_rect_ = NormalRect();
+  ShowWindow(main_, SW_HIDE);
+  SetWindowLongPtrW(main_, GWL_EXSTYLE,
+                    GetWindowLongPtrW(main_, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+  ShowWindow(main_, SW_SHOWMINNOACTIVE);
+}
+
+void Win32WindowSystem::LeaveTaskbar() {
+  if (!on_taskbar_ || IsIconic(main_)) return;
+  on_taskbar_ = false;
+  ShowWindow(main_, SW_HIDE);
+  SetWindowLongPtrW(main_, GWL_EXSTYLE,
+                    GetWindowLongPtrW(main_, GWL_EXSTYLE) &
+                        ~static_cast<LONG_PTR>(WS_EX_APPWINDOW));
+  ShowWindow(main_, SW_SHOW);
+  SetWindowPos(main_, nullptr, normal_rect_.left, normal_rect_.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetForegroundWindow(main_);
 }
 
 void Win32WindowSystem::OnDpiChanged(UINT dpi_x, UINT dpi_y,
@@ -627,15 +728,17 @@ void Win32WindowSystem::OnDpiChanged(UINT dpi_x, UINT dpi_y,
 void Win32WindowSystem::QueueDrop(HDROP drop) {
   WindowEvent event;
   event.type = WindowEvent::Type::Dropped;
-  const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
-  if (length > 0) {
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    if (length == 0) continue;
     std::wstring path(static_cast<size_t>(length) + 1, L'\0');
-    const UINT copied = DragQueryFileW(drop, 0, path.data(), length + 1);
+    const UINT copied = DragQueryFileW(drop, i, path.data(), length + 1);
     path.resize(copied);
-    event.path = Narrow(path);
+    event.paths.push_back(Narrow(path));
   }
   DragFinish(drop);
-  if (!event.path.empty()) events_.push_back(event);
+  if (!event.paths.empty()) events_.push_back(event);
 }
 
 // --- dialogs ---

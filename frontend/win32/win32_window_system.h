@@ -22,12 +22,13 @@ class Win32WindowSystem : public WindowSystem {
   ~Win32WindowSystem() override;
 
   bool OpenMainWindow(Size client, const std::string& title, bool has_position,
-                      Point position) override;
+                      ScreenPosition position) override;
   void ShowMainWindow() override;
   void ApplyToolWindowStyle() override;
   void MakeTopmost() override;
   void ClearClassIcons() override;
   Point OuterPosition() override;
+  ScreenPosition NormalPosition() override;
   Size ClientSize() override;
   bool LoadControlFont(const std::string& face, int points) override;
 
@@ -36,6 +37,8 @@ class Win32WindowSystem : public WindowSystem {
   void SetText(Control control, const std::string& text) override;
   std::string GetText(Control control) override;
   void SetEnabled(Control control, bool enabled) override;
+  void SetChecked(Control control, bool checked) override;
+  bool IsChecked(Control control) override;
   void SetTooltip(Control control, const std::string& text) override;
   void FocusControl(Control control) override;
   void SetBusy(bool busy) override;
@@ -71,6 +74,10 @@ class Win32WindowSystem : public WindowSystem {
   void QueueCommand(int id, int code);
   void OnDpiChanged(UINT dpi_x, UINT dpi_y, const RECT* suggested);
   void QueueDrop(HDROP drop);
+  void MinimiseToTaskbar();
+  // Outer rectangle in device pixels, the normal one while minimised.
+  RECT NormalRect() const;
+  void LeaveTaskbar();
   // The help window's client size for text, never smaller than wanted, at
   // most what the screen under the main window holds; device pixels.
   SIZE HelpClientFor(const std::wstring& text, SIZE wanted) const;
@@ -101,4 +108,7 @@ class Win32WindowSystem : public WindowSystem {
   bool setting_text_ = false;
   bool help_done_ = false;
   bool busy_ = false;
+  // Minimised with a taskbar button of its own, until restored.
+  bool on_taskbar_ = false;
+  RECT normal_rect_ = {};  // where it was when it went to the taskbar
 };

@@ -25,7 +25,7 @@ BOM = b"\xef\xbb\xbf"
 SETTINGS_KEYS = [
     "source_dir", "out_name", "extensions", "thumb_size", "thumb_preset",
     "img_count", "img_count_preset", "page_title", "theme", "bg_code",
-    "lang", "window_x", "window_y",
+    "lang", "Thumbnails", "window_x", "window_y", "window_dpi",
 ]
 # Client coordinates (logical pixels, the suite runs at 96 dpi) of the
 # controls the cases press: the middle of each.
@@ -41,12 +41,14 @@ CONTROL_IDS = {
     "ExtensionsField": 108, "ThumbField": 110, "ThumbPresetList": 112,
     "CountField": 114, "CountPresetList": 116, "TitleLabel": 117,
     "TitleField": 118, "ThemeList": 121, "BgField": 123,
-    "LanguageLabel": 124, "LanguageList": 125, "HelpButton": 127,
-    "OpenHtmlButton": 128, "GenerateButton": 129, "SourceLabel": 101,
+    "LanguageLabel": 124, "LanguageList": 125, "ThumbnailsCheck": 126,
+    "HelpButton": 128, "OpenHtmlButton": 129, "GenerateButton": 130,
+    "SourceLabel": 101,
 }
 INPUTS = ["PickSourceButton", "OutputField", "ExtensionsField", "ThumbField",
           "ThumbPresetList", "CountField", "CountPresetList", "TitleField",
-          "BgField", "ThemeList", "LanguageList", "HelpButton"]
+          "BgField", "ThemeList", "LanguageList", "ThumbnailsCheck",
+          "HelpButton"]
 
 
 VERSION = os.environ.get("VISTRANE_VERSION", "")
@@ -224,10 +226,16 @@ class Session:
         answer = self.ask(f"exitcode {pid}").strip()
         return None if answer in ("none", "259") else int(answer)
 
-    def drop(self, window, path):
-        """Hands the window a dropped file or folder (Windows path), as
-        Explorer's drop would."""
-        return self.ask(f"drop {window['hwnd']} {path}").strip() == "1"
+    def drop(self, window, path, *more):
+        """Hands the window a dropped file or folder (Windows path), or
+        several, as Explorer's drop would."""
+        paths = "|".join((path,) + more)
+        return self.ask(f"drop {window['hwnd']} {paths}").strip() == "1"
+
+    def syscommand(self, window, what):
+        """"minimise", "restore" or "close", as the window's menu or its
+        taskbar button asks for it."""
+        return self.ask(f"syscommand {window['hwnd']} {what}").strip() == "1"
 
     def pointer_look(self):
         """The X server's current pointer image as (width, height, hot spot
@@ -404,11 +412,13 @@ class App:
             self.process.wait()
 
 
-def read_settings(path):
+def read_settings(path, mark=True):
     with open(path, "rb") as data:
         raw = data.read()
-    check(raw.startswith(BOM), "settings file without byte-order mark")
-    lines = raw[len(BOM):].decode("utf-8").split("\r\n")
+    check(raw.startswith(BOM) == mark,
+          "settings file " + ("without" if mark else "with") +
+          " byte-order mark")
+    lines = raw[len(BOM) if mark else 0:].decode("utf-8").split("\r\n")
     check(lines[0] == "[Vistrane-GUI]", f"first line {lines[0]!r}")
     check(lines[-1].startswith("; Last Write: ") and len(lines[-1]) == 30,
           f"last line {lines[-1]!r} (expected a date without line end)")

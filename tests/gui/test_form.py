@@ -140,11 +140,19 @@ def test_keyboard_and_couplings(session, folder):
     app.main_title = WINDOW_TITLE_KO
     check(app.main_window()["focus"] == CONTROL_IDS["LanguageList"],
           "the language list lost the keyboard")
-    app.close(click_first=False)  # Alt+F4 straight from the list
+    # The Thumbnails box comes next and takes the space bar.
+    session.xdotool("key", "Tab", "space")
+    wait_for("Thumbnails checked", lambda: app.control(
+        app.main_window(), "ThumbnailsCheck")["checked"] == 1, timeout=10)
+    check(app.control(app.main_window(), "ThumbnailsCheck")["text"] == "썸네일",
+          "the Thumbnails box does not speak Korean")
+    app.close(click_first=False)  # Alt+F4 straight from the check box
     saved = read_settings(app.settings)
     check((saved["extensions"], saved["thumb_size"], saved["thumb_preset"],
-           saved["theme"], saved["bg_code"], saved["lang"]) ==
-          ("gif", "200", "200", "none", "#123456", "ko"), f"saved {saved}")
+           saved["theme"], saved["bg_code"], saved["lang"],
+           saved["Thumbnails"]) ==
+          ("gif", "200", "200", "none", "#123456", "ko", "1"),
+          f"saved {saved}")
 
 
 def set_screen_density(session, dpi):
@@ -166,6 +174,7 @@ def test_high_density(session, folder):
         left, top = window["client"][0], window["client"][1]
         for name, logical in (("SourceField", (122, 18, 280, 23)),
                               ("TitleField", (122, 134, 366, 23)),
+                              ("ThumbnailsCheck", (296, 192, 192, 23)),
                               ("GenerateButton", (410, 231, 78, 26))):
             expected = [left + round(logical[0] * 1.5),
                         top + round(logical[1] * 1.5),

@@ -3,6 +3,7 @@ reports, runs refused before the engine starts, and a run that is watched
 and ended."""
 
 import os
+import time
 
 import pytest
 
@@ -88,9 +89,11 @@ FAILED_RUNS = [
     ("empty background code", {"bg_code": "", "theme": "none"}, None,
      "Failed to run vistrane.exe. (ExitCode=1)\r\n"
      "[Error] Unknown option: -b"),
+    # The engine's reason from its error stream comes under its log line.
     ("page cannot be written", {}, page_place_taken,
      "Failed to run vistrane.exe. (ExitCode=3)\r\n"
-     "[Error] Failed to create HTML file."),
+     "[Error] Failed to create HTML file.\r\n"
+     "cannot write index.html: Access denied. (error 5)"),
     ("Korean folder without pictures", {"lang": "ko"}, no_pictures,
      "vistrane.exe 실행에 실패했습니다. (ExitCode=2)\r\n"
      "[경고] 발견된 이미지 파일이 없습니다."),
@@ -228,9 +231,12 @@ def test_close_during_run(session, folder):
     check(len(windows) == 1 and windows[0]["text"].startswith(WINDOW_TITLE_EN),
           f"the engine's console is shown: {[w['text'] for w in windows]}")
     window = windows[0]
-    for name in INPUTS + ["GenerateButton", "OpenHtmlButton"]:
+    for name in INPUTS + ["OpenHtmlButton"]:
         check(not app.control(window, name)["enabled"],
               f"{name} enabled during the run")
+    stop = app.control(window, "GenerateButton")
+    check(stop["enabled"] and stop["text"] == "Stop",
+          f"Generate during the run: {stop}")
     # The run saved the settings already; remove them to see the close do it.
     os.remove(app.settings)
     app.close()
@@ -261,13 +267,22 @@ def test_title_counts_while_the_engine_runs(session, folder):
     window = app.find_window(WINDOW_TITLE_EN + " - 12,345 images", timeout=20)
     session.xdotool("mousemove", str(window["client"][0] + 305),
                     str(window["client"][1] + 145))
-    busy = wait_for("the wait cursor over the form",
-                    lambda: (lambda look: look if look != idle_look else None)(
-                        session.pointer_look()), timeout=10)
     # An hourglass or circle: its hot spot is in its middle, an arrow's or
-    # a text cursor's is not.
-    check(abs(busy[2] - busy[0] // 2) <= 2 and abs(busy[3] - busy[1] // 2) <= 2,
-          f"pointer during the run {busy[:4]}, before {idle_look[:4]}")
+    # a text cursor's is not. (Over Stop, where the click left it, the
+    # pointer is an arrow until it moves on.)
+    def waiting(look):
+        return (look != idle_look and abs(look[2] - look[0] // 2) <= 2 and
+                abs(look[3] - look[1] // 2) <= 2)
+    last = []
+
+    def probe():
+        last[:] = [session.pointer_look()]
+        return waiting(last[0])
+    try:
+        wait_for("the wait cursor over the form", probe, timeout=10)
+    except Failure:
+        raise Failure(f"pointer during the run {last[0][:4]}, "
+                      f"before {idle_look[:4]}")
     session.screenshot(window, "gui-running-en.png")
     app.close(click_first=False)
 
@@ -295,3 +310,61 @@ def test_many_thousand_folders_are_drained_while_running(session, folder):
              interval=0.5)
     check(os.path.exists(os.path.join(pictures, "index.html")), "no page")
     app.close()
+
+
+STOP_TEXTS = {"en": (WINDOW_TITLE_EN, "Stop", "Stopped", "Generate"),
+              "ko": (WINDOW_TITLE_KO, "중지", "중지됨", "생성")}
+
+
+@pytest.mark.parametrize("lang", ["en", "ko"])
+def test_stop_ends_the_run_and_the_next_starts_at_once(session, folder, lang):
+    """Generate turns into Stop; Stop ends the engine, the previous page
+    stays, the form is free again and a new run starts straight away."""
+    title, stop_text, stopped, generate_text = STOP_TEXTS[lang]
+    pictures = os.path.join(folder, "pictures")
+    make_tree(pictures, ["one.png"])
+    page = os.path.join(pictures, "index.html")
+    with open(page, "wb") as out:
+        out.write(b"<html>previous</html>")
+    app = App(session, folder, engine="slow")
+    app.write_settings(base_settings(pictures, lang=lang))
+    app.main_title = title
+    app.start(locale=LOCALES[lang])
+    note = os.path.join(pictures, "slow-engine.pid")
+
+    def started_engine():
+        wait_for("the engine stand-in to start", lambda: os.path.exists(note)
+                 and open(note).read().strip())
+        pid = int(open(note).read())
+        check(session.hold(pid), "the engine stand-in is not running")
+        os.remove(note)
+        return pid
+
+    session.click_client(app.main_window(), GENERATE)
+    clicked = time.monotonic()
+    pid = started_engine()
+    window = app.main_window()
+    check(app.control(window, "GenerateButton")["text"] == stop_text,
+          f"Generate during the run reads {app.control(window, 'GenerateButton')}")
+    # A second click within a double click's time would not count as Stop.
+    wait_for("a double click's time", lambda: time.monotonic() - clicked > 0.6)
+    session.click_client(window, GENERATE)
+    code, = wait_for("the engine to end", lambda: (session.exit_code(pid),)
+                     if session.exit_code(pid) is not None else None,
+                     timeout=10)
+    check(code == -1, f"the engine ended with {code}")
+    window = app.find_window(title + " - " + stopped, timeout=10)
+    for name in INPUTS:
+        check(app.control(window, name)["enabled"], f"{name} stays disabled")
+    check(app.control(window, "GenerateButton")["text"] == generate_text,
+          "Stop does not turn back into Generate")
+    check(app.control(window, "OpenHtmlButton")["enabled"],
+          "Open HTML disabled though the previous page is there")
+    check(not any(w["text"] in ("Run Failed", "실행 실패")
+                  for w in session.windows()), "a stopped run is reported")
+    with open(page, "rb") as data:
+        check(data.read() == b"<html>previous</html>", "the page was touched")
+    session.click_client(window, GENERATE)
+    second = started_engine()
+    check(session.exit_code(second) is None, "the second run is not running")
+    app.close(click_first=False)

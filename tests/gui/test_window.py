@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from gui_support import (App, BOM, CONTROL_IDS, WINDOW_TITLE_EN,
+from gui_support import (App, BOM, CONTROL_IDS, GENERATE, WINDOW_TITLE_EN,
                          WINDOW_TITLE_KO, check, make_tree, read_settings,
                          wait_for, windows_path)
 
@@ -77,10 +77,22 @@ def test_opens_where_it_can_be_reached(session, folder, saved, expected):
     app.close()
 
 
-@pytest.mark.parametrize("encoding", ["utf-16-le", "utf-16-be"])
-def test_reads_settings_saved_as_utf16(session, folder, encoding):
-    """Notepad's "Unicode" files: read, and written back as UTF-8 with its
-    byte-order mark, the settings kept."""
+# Notepad's encodings: (name, the file's first bytes, Python's codec, whether
+# it is written back with the UTF-8 byte-order mark). "UTF-8" is Notepad's
+# default since Windows 10, without a mark; it stays so.
+ENCODINGS = [
+    ("utf-16-le", b"\xff\xfe", "utf-16-le", True),
+    ("utf-16-be", b"\xfe\xff", "utf-16-be", True),
+    ("utf-8 without mark", b"", "utf-8", False),
+    ("utf-8 with mark", BOM, "utf-8", True),
+]
+
+
+@pytest.mark.parametrize("mark, codec, bom_after", [e[1:] for e in ENCODINGS],
+                         ids=[e[0] for e in ENCODINGS])
+def test_reads_settings_notepad_saved(session, folder, mark, codec, bom_after):
+    """A file edited in Notepad: read, and written back in its own form,
+    the settings kept."""
     pictures = os.path.join(folder, "사진")
     make_tree(pictures, ["one.png"])
     app = App(session, folder)
@@ -88,9 +100,8 @@ def test_reads_settings_saved_as_utf16(session, folder, encoding):
                         f"source_dir = {windows_path(pictures)}",
                         "out_name = 여행", "page_title = 바다 여행",
                         "lang = en"])
-    mark = b"\xff\xfe" if encoding == "utf-16-le" else b"\xfe\xff"
     with open(app.settings, "wb") as out:
-        out.write(mark + text.encode(encoding))
+        out.write(mark + text.encode(codec))
     app.start()
     window = app.main_window()
     texts = {name: app.control(window, name)["text"]
@@ -98,9 +109,7 @@ def test_reads_settings_saved_as_utf16(session, folder, encoding):
     check(texts["OutputField"] == "여행" and texts["TitleField"] == "바다 여행"
           and texts["SourceField"].endswith("사진"), f"form {texts}")
     app.close()
-    with open(app.settings, "rb") as data:
-        check(data.read().startswith(BOM), "not written back as UTF-8")
-    saved = read_settings(app.settings)
+    saved = read_settings(app.settings, mark=bom_after)
     check(saved["out_name"] == "여행" and saved["page_title"] == "바다 여행",
           f"saved {saved}")
 
@@ -126,16 +135,22 @@ def test_dropped_folder_or_file_chooses_the_source(session, folder):
           "the dropped folder is not the source folder")
 
 
-@pytest.mark.parametrize("argument", ["pictures", "C:\\"])
+@pytest.mark.parametrize("argument", ["pictures", "C:\\", "..\\pictures",
+                                      "../pictures/one.png", "."])
 def test_folder_on_the_command_line(session, folder, argument):
     """What Explorer's Send To and a drop on the program's icon do; a drive
-    root keeps its backslash."""
+    root keeps its backslash; a folder named relative to the working folder
+    (a console, a shortcut) is kept as its full path."""
     pictures = os.path.join(folder, "pictures")
     make_tree(pictures, ["one.png"])
-    chosen = windows_path(pictures) if argument == "pictures" else argument
+    full = {"pictures": windows_path(pictures), "C:\\": "C:\\",
+            ".": windows_path(os.path.join(folder, "app"))}
+    chosen = full.get(argument, windows_path(pictures))
+    if argument == "pictures":
+        argument = chosen
     app = App(session, folder)
     app.write_settings({"lang": "en", "source_dir": windows_path(folder)})
-    app.start(arguments=[chosen])
+    app.start(arguments=[argument])
     window = app.main_window()
     wait_for("the keyboard in the output field", lambda: app.main_window()[
         "focus"] == CONTROL_IDS["OutputField"], timeout=5)
@@ -144,3 +159,66 @@ def test_folder_on_the_command_line(session, folder, argument):
     app.close()
     check(read_settings(app.settings)["source_dir"] == chosen,
           "the folder of the command line was not chosen")
+
+
+def test_several_dropped_or_one_during_a_run(session, folder):
+    """Of several dropped items the first folder is taken and the title
+    says so; a drop while the engine runs is refused with a word."""
+    pictures = os.path.join(folder, "pictures")
+    make_tree(pictures, ["beach/sea.png", "harbour/boat.png"])
+    app = App(session, folder, engine="slow")
+    app.write_settings({"lang": "en", "source_dir": windows_path(pictures)})
+    app.start()
+    window = app.main_window()
+    beach = windows_path(os.path.join(pictures, "beach"))
+    harbour = windows_path(os.path.join(pictures, "harbour"))
+    check(session.drop(window, beach + "\\sea.png", harbour, beach),
+          "the drop was not delivered")
+    window = app.find_window(WINDOW_TITLE_EN +
+                             " - the first of 3 dropped items is used")
+    check(app.control(window, "SourceField")["text"].endswith("\\harbour"),
+          f"source {app.control(window, 'SourceField')['text']!r}")
+    session.click_client(window, GENERATE)
+    wait_for("the run", lambda: app.control(app.main_window(),
+                                            "GenerateButton")["text"] == "Stop")
+    check(session.drop(app.main_window(), beach), "the drop was not delivered")
+    text = app.message_box("Notice")
+    check(text.startswith("A run is in progress; the dropped folder was not "
+                          "taken."), f"notice {text!r}")
+    check(app.control(app.main_window(), "SourceField")["text"].endswith(
+        "\\harbour"), "the drop during the run changed the folder")
+    app.close(click_first=False)
+
+
+WS_EX_APPWINDOW = 0x40000
+
+
+def test_minimised_it_can_come_back_and_keeps_its_place(session, folder):
+    """A tool window has no taskbar button: minimised, it gets one until it
+    is restored, and closing it minimised saves where it was, not the
+    far-off place Windows parks it."""
+    app = App(session, folder)
+    app.write_settings({"lang": "en", "window_x": "120", "window_y": "90"})
+    app.start()
+    window = app.main_window()
+    check(window["rect"][:2] == [120, 90], f"opened at {window['rect']}")
+    check(not window["ex_style"] & WS_EX_APPWINDOW, "a taskbar button at start")
+    check(session.syscommand(window, "minimise"), "minimise not delivered")
+    window = wait_for("the window minimised with a taskbar button", lambda: (
+        lambda w: w if w["iconic"] and w["ex_style"] & WS_EX_APPWINDOW
+        else None)(app.main_window()), timeout=10)
+    check(session.syscommand(window, "restore"), "restore not delivered")
+    window = wait_for("the window back as a tool window", lambda: (
+        lambda w: w if not w["iconic"] and not w["ex_style"] & WS_EX_APPWINDOW
+        else None)(app.main_window()), timeout=10)
+    check(window["rect"][:2] == [120, 90], f"restored at {window['rect']}")
+    check(window["ex_style"] & 0x8, "not topmost after the restore")
+    check(session.syscommand(window, "minimise"), "minimise not delivered")
+    wait_for("the window minimised", lambda: app.main_window()["iconic"],
+             timeout=10)
+    # Closed as the taskbar button's menu closes it.
+    check(session.syscommand(app.main_window(), "close"), "close not delivered")
+    app.wait_exit()
+    saved = read_settings(app.settings)
+    check((saved["window_x"], saved["window_y"]) == ("120", "90"),
+          f"saved position {saved['window_x']}, {saved['window_y']}")

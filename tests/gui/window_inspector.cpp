@@ -4,8 +4,9 @@
 // message-box texts, control texts, enabled states and whether a text box
 // shows all of its text, which X11 tools cannot see. "hold <pid>" and
 // "exitcode <pid>" watch a process and read its exit code; "drop <hwnd>
-// <path>" hands a window a dropped file as Explorer would; "cursor" names
-// the pointer's shape.
+// <path>|<path>..." hands a window dropped files as Explorer would;
+// "syscommand <hwnd> minimise|restore|close" does what the window's menu or its
+// taskbar button does; "cursor" names the pointer's shape.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -105,6 +106,12 @@ std::string WindowJson(HWND hwnd) {
                      ",\"id\":" + std::to_string(GetDlgCtrlID(hwnd)) +
                      ",\"rect\":" + RectJson(rect);
   const std::wstring class_name = ClassOf(hwnd);
+  const LONG_PTR button_type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+  if (class_name == L"Button" &&
+      (button_type == BS_AUTOCHECKBOX || button_type == BS_CHECKBOX)) {
+    json += std::string(",\"checked\":") +
+            (SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED ? "1" : "0");
+  }
   if (class_name == L"ComboBox") {
     const LRESULT selected = SendMessageW(hwnd, CB_GETCURSEL, 0, 0);
     json += ",\"selected\":" + std::to_string(selected);
@@ -153,9 +160,10 @@ BOOL CALLBACK AddTopLevel(HWND hwnd, LPARAM data) {
       WindowJson(hwnd) + ",\"pid\":" + std::to_string(pid) +
       ",\"focus\":" + std::to_string(focus_id) +
       ",\"ex_style\":" + std::to_string(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)) +
-      ",\"client\":[" + std::to_string(origin.x) + "," +
-      std::to_string(origin.y) + "," + std::to_string(client.right) + "," +
-      std::to_string(client.bottom) + "],\"children\":[" + children.json + "]}";
+      ",\"iconic\":" + (IsIconic(hwnd) ? "1" : "0") + ",\"client\":[" +
+      std::to_string(origin.x) + "," + std::to_string(origin.y) + "," +
+      std::to_string(client.right) + "," + std::to_string(client.bottom) +
+      "],\"children\":[" + children.json + "]}";
   return TRUE;
 }
 
@@ -187,7 +195,11 @@ std::string Drop(const std::string& command) {
   if (space == std::string::npos) return "0\n";
   HWND target = reinterpret_cast<HWND>(
       static_cast<uintptr_t>(std::strtoull(command.c_str() + 5, nullptr, 10)));
-  const std::wstring path = Widen(command.substr(space + 1));
+  // Several paths are separated by "|", which no Windows path holds.
+  std::wstring paths = Widen(command.substr(space + 1));
+  for (wchar_t& c : paths) {
+    if (c == L'|') c = L'\0';
+  }
   DWORD pid = 0;
   GetWindowThreadProcessId(target, &pid);
   AutoCloseHandle process(
@@ -197,8 +209,8 @@ std::string Drop(const std::string& command) {
   header.pFiles = sizeof(header);
   header.fWide = TRUE;
   std::string block(reinterpret_cast<const char*>(&header), sizeof(header));
-  block.append(reinterpret_cast<const char*>(path.c_str()),
-               (path.size() + 1) * sizeof(wchar_t));
+  block.append(reinterpret_cast<const char*>(paths.c_str()),
+               (paths.size() + 1) * sizeof(wchar_t));
   block.append(sizeof(wchar_t), '\0');
   void* remote = VirtualAllocEx(process.Get(), nullptr, block.size(),
                                 MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
@@ -261,6 +273,17 @@ std::string Answer(const std::string& command) {
     return std::to_string(static_cast<int32_t>(code)) + "\n";
   }
   if (command.rfind("drop ", 0) == 0) return Drop(command);
+  if (command.rfind("syscommand ", 0) == 0) {
+    const size_t space = command.find(' ', 11);
+    if (space == std::string::npos) return "0\n";
+    HWND target = reinterpret_cast<HWND>(static_cast<uintptr_t>(
+        std::strtoull(command.c_str() + 11, nullptr, 10)));
+    const std::string what = command.substr(space + 1);
+    const WPARAM code = what == "minimise" ? SC_MINIMIZE
+                        : what == "close"  ? SC_CLOSE
+                                           : SC_RESTORE;
+    return PostMessageW(target, WM_SYSCOMMAND, code, 0) ? "1\n" : "0\n";
+  }
   if (command == "cursor") return PointerShape();
   Collector windows;
   EnumWindows(AddTopLevel, reinterpret_cast<LPARAM>(&windows));

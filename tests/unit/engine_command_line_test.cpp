@@ -43,6 +43,16 @@ TEST(BuildCommandLine, TrimsFieldsReadsNumbersAndLeavesOutThemeNone) {
             "--lang ko");
 }
 
+TEST(BuildCommandLine, ThumbnailsBoxAddsItsOptionOnlyWhenChecked) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  EXPECT_EQ(BuildCommandLine(f.state).find("--thumbnails"), std::string::npos);
+  f.window.SetChecked(Control::ThumbnailsCheck, true);
+  const std::string line = BuildCommandLine(f.state);
+  EXPECT_TRUE(line.ends_with(" --theme light --lang auto --thumbnails"))
+      << line;
+}
+
 struct RoundTrip {
   bool accepted;
   EngineOptions options;

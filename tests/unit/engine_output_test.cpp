@@ -55,6 +55,29 @@ TEST(EngineOutput, SameResultHoweverThePipeCutsTheBytes) {
   }
 }
 
+TEST(EngineOutput, ThumbnailCountsAndTheErrorStreamsReasonInAnyPieces) {
+  constexpr char kOutput[] =
+      "[2024-05-01 14:04:00] Thumbnails: 1/2040\r\n"
+      "[2024-05-01 14:04:01] \xEC\x8D\xB8\xEB\x84\xA4\xEC\x9D\xBC: "
+      "120/2040\r\n"
+      // Not a count: the opening alone, or without a total.
+      "[2024-05-01 14:04:02] Thumbnails: done\r\n"
+      "vistrane: cannot write index.html: Access is denied. (error 5)\r\n"
+      "[2024-05-01 14:04:02] [Error] Failed to create HTML file.\r\n"
+      // A log line is no reason, even one that reads like it.
+      "[2024-05-01 14:04:02] vistrane: a name\r\n";
+  for (size_t piece : {1, 3, 4096}) {
+    const EngineOutput output = FedInPiecesOf(kOutput, piece);
+    EXPECT_EQ(output.thumbnails_done, 120) << piece;
+    EXPECT_EQ(output.thumbnails_total, 2040) << piece;
+    EXPECT_EQ(EngineReasonLine(output),
+              "cannot write index.html: Access is denied. (error 5)")
+        << piece;
+    EXPECT_EQ(EngineErrorLine(output), "[Error] Failed to create HTML file.");
+  }
+  EXPECT_EQ(EngineReasonLine(FedInPiecesOf("[x] y\r\n", 1)), "");
+}
+
 TEST(EngineOutput, KeepsOnlyTheLastLinesOfAHugeRun) {
   EngineOutput output;
   const std::string line =

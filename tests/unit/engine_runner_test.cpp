@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "frontend/core/front_end.h"
+#include "frontend/core/help_window.h"
+#include "frontend/core/main_window.h"
+#include "frontend/core/open_html.h"
 #include "frontend/core/ui_text.h"
 #include "tests/unit/front_end_fixture.h"
 
@@ -14,13 +17,15 @@ constexpr Control kInputs[] = {
     Control::ThumbPresetList,  Control::CountField,
     Control::CountPresetList,  Control::TitleField,
     Control::BgField,          Control::ThemeList,
-    Control::LanguageList,     Control::HelpButton,
+    Control::LanguageList,     Control::ThumbnailsCheck,
+    Control::HelpButton,
 };
 
 void ExpectIdle(FrontEndFixture& f, bool page_exists) {
   EXPECT_FALSE(f.state.Running);
   EXPECT_FALSE(f.state.EngineProcess.IsSet());
   EXPECT_TRUE(f.window.Enabled(Control::GenerateButton));
+  EXPECT_EQ(f.Text(Control::GenerateButton), UiText(f.state, Ui::Run));
   for (Control c : kInputs) {
     EXPECT_TRUE(f.window.Enabled(c)) << static_cast<int>(c);
   }
@@ -29,7 +34,9 @@ void ExpectIdle(FrontEndFixture& f, bool page_exists) {
 
 void ExpectRunning(FrontEndFixture& f) {
   EXPECT_TRUE(f.state.Running);
-  EXPECT_FALSE(f.window.Enabled(Control::GenerateButton));
+  // Generate stays the one button to press: it stops the run.
+  EXPECT_TRUE(f.window.Enabled(Control::GenerateButton));
+  EXPECT_EQ(f.Text(Control::GenerateButton), UiText(f.state, Ui::Stop));
   for (Control c : kInputs) {
     EXPECT_FALSE(f.window.Enabled(c)) << static_cast<int>(c);
   }
@@ -233,7 +240,7 @@ TEST(ShowHelp, EnglishOpensTheHelpWindowCentredOnTheForm) {
   EXPECT_EQ(help.client.width, 460);
   EXPECT_EQ(help.client.height, 270);
   EXPECT_EQ(help.title, "Help");
-  EXPECT_EQ(help.text, UiText("en", "help_body"));
+  EXPECT_EQ(help.text, UiText("en", Ui::HelpBody));
   EXPECT_TRUE(f.window.messages.empty());
 
   // Odd differences truncate toward zero.
@@ -251,7 +258,7 @@ TEST(ShowHelp, KoreanOrAnUnopenableWindowGivesAMessageBox) {
   EXPECT_TRUE(korean.window.help_windows.empty());
   ASSERT_EQ(korean.window.messages.size(), 1u);
   EXPECT_EQ(korean.window.messages[0].title, "도움말");
-  EXPECT_EQ(korean.window.messages[0].text, UiText("ko", "help_body"));
+  EXPECT_EQ(korean.window.messages[0].text, UiText("ko", Ui::HelpBody));
 
   FrontEndFixture no_window;
   no_window.Build();
@@ -321,9 +328,8 @@ TEST(StartGeneration, CommandLineTooLongForWindowsIsNotStarted) {
   EXPECT_EQ(f.runner.start_attempts, 0);
   ASSERT_EQ(f.window.messages.size(), 1u);
   EXPECT_EQ(f.window.messages[0].title, "Run Error");
-  EXPECT_EQ(
-      f.window.messages[0].text,
-      "Failed to run vistrane.exe.\r\n" + UiText("en", "msg_command_too_long"));
+  EXPECT_EQ(f.window.messages[0].text, "Failed to run vistrane.exe.\r\n" +
+                                           UiText("en", Ui::MsgCommandTooLong));
   ExpectIdle(f, false);
 
   // A long title that still fits is passed whole.
@@ -388,6 +394,121 @@ TEST(RunTitle, KoreanAndAFailedRunEndPlain) {
   PollEngine(f.state);
   EXPECT_EQ(f.Text(Control::MainWindow), "Vistrane - HTML 갤러리 생성기");
   EXPECT_FALSE(f.window.busy);
+}
+
+// Stop ends the engine (the engine keeps the previous page whole), unlocks
+// the form at once without a failure report, says so in the title, and a
+// new run can start right away.
+TEST(StopGeneration, EndsTheRunAndASecondCanStartAtOnce) {
+  for (const char* language : {"en", "ko"}) {
+    FrontEndFixture f;
+    f.BuildForPhotos();
+    f.window.Pick(Control::LanguageList, language);
+    ApplyLanguage(f.state);
+    f.platform.files[FrontEndFixture::kPage] = "<html>previous</html>";
+    std::string title_after_stop;
+    f.window.Click(Control::GenerateButton);
+    f.window.Idle(600, [&] { ExpectRunning(f); });
+    f.window.Click(Control::GenerateButton);
+    f.window.Idle(25, [&] {
+      ExpectIdle(f, true);
+      title_after_stop = f.Text(Control::MainWindow);
+      EXPECT_TRUE(f.runner.Last().terminated);
+      EXPECT_TRUE(f.runner.Last().released);
+    });
+    f.window.Click(Control::GenerateButton);
+    f.window.Idle(25, [&] {
+      ExpectRunning(f);
+      f.runner.Exit(0);
+    });
+    RunEventLoop(f.state);
+    EXPECT_EQ(title_after_stop, UiText(language, Ui::WindowTitle) + " - " +
+                                    UiText(language, Ui::TitleStopped));
+    EXPECT_EQ(f.runner.start_attempts, 2);
+    EXPECT_EQ(f.runner.most_alive_at_once, 1);
+    EXPECT_TRUE(f.window.messages.empty()) << f.window.messages[0].text;
+    EXPECT_EQ(f.platform.files[FrontEndFixture::kPage],
+              "<html>previous</html>");
+  }
+  EXPECT_EQ(UiText("en", Ui::TitleStopped), "Stopped");
+}
+
+TEST(StopGeneration, TheSecondClickOfADoubleClickDoesNotStop) {
+  FrontEndFixture f;
+  f.BuildForPhotos();
+  f.window.Click(Control::GenerateButton);
+  f.window.Click(Control::GenerateButton);
+  f.window.Idle(25, [&] { ExpectRunning(f); });
+  RunEventLoop(f.state);
+  EXPECT_EQ(f.runner.start_attempts, 1);
+}
+
+TEST(RunTitle, ShowsThumbnailProgressInBothLanguages) {
+  struct Case {
+    const char* language;
+    const char* output;
+    const char* title;
+  } cases[] = {
+      {"en",
+       "[2024-05-01 14:03:59] Scan complete. Total files found: 2040\r\n"
+       "[2024-05-01 14:04:00] Thumbnails: 120/2040\r\n",
+       "Vistrane - HTML Gallery Generator - thumbnails, 120/2,040"},
+      {"ko",
+       "[2024-05-01 14:03:59] 검색 완료. 총 발견된 파일 수: 2040\r\n"
+       "[2024-05-01 14:04:00] 썸네일: 1999/2040\r\n",
+       "Vistrane - HTML 갤러리 생성기 - 썸네일, 1,999/2,040"},
+  };
+  for (const Case& c : cases) {
+    FrontEndFixture f;
+    f.BuildForPhotos();
+    f.state.UiLanguage = c.language;
+    StartGeneration(f.state);
+    f.runner.Last().output = c.output;
+    PollEngine(f.state);
+    EXPECT_EQ(f.Text(Control::MainWindow), c.title);
+  }
+}
+
+TEST(PollEngine, AFailureReportCarriesTheEnginesReason) {
+  struct Case {
+    int32_t code;
+    std::string output;
+    std::string text;
+  } cases[] = {
+      {3,
+       "[2024-05-01 14:04:00] [Error] Failed to create HTML file.\r\n"
+       "vistrane: cannot write C:\\Photos\\index.html: Access is denied. "
+       "(error 5)\r\n",
+       "Failed to run vistrane.exe. (ExitCode=3)\r\n"
+       "[Error] Failed to create HTML file.\r\n"
+       "cannot write C:\\Photos\\index.html: Access is denied. (error 5)"},
+      // The order in the pipe does not matter; a control character in a
+      // name cannot break the line.
+      {3,
+       "vistrane: cannot write C:\\Photos\\a\x1b[2Jb.html: Access is "
+       "denied.\r\n"
+       "[2024-05-01 14:04:00] [Error] Failed to create HTML file.\r\n",
+       "Failed to run vistrane.exe. (ExitCode=3)\r\n"
+       "[Error] Failed to create HTML file.\r\n"
+       "cannot write C:\\Photos\\a\uFFFD[2Jb.html: Access is denied."},
+      // A reason as long as a deep path is cut.
+      {3, "vistrane: " + std::string(1000, 'x') + "\r\n",
+       "Failed to run vistrane.exe. (ExitCode=3)\r\n" + std::string(299, 'x') +
+           "\u2026"},
+      {2, "[2024-05-01 14:04:00] [Warning] No image files found.\r\n",
+       "Failed to run vistrane.exe. (ExitCode=2)\r\n"
+       "[Warning] No image files found."},
+  };
+  for (const Case& c : cases) {
+    FrontEndFixture f;
+    f.BuildForPhotos();
+    StartGeneration(f.state);
+    f.runner.Last().output = c.output;
+    f.runner.Exit(c.code);
+    PollEngine(f.state);
+    ASSERT_EQ(f.window.messages.size(), 1u);
+    EXPECT_EQ(f.window.messages[0].text, c.text);
+  }
 }
 
 }  // namespace

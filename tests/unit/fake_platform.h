@@ -150,8 +150,13 @@ class FakePlatform : public Platform {
     error_stream.append(text);
   }
   bool ErrorStreamActsOnControls() const override { return error_terminal; }
+  // The ANSI code page as a few words: each key's bytes read as its value.
+  std::map<std::string, std::string> ansi_words;
   std::string AnsiToUtf8(std::string_view bytes) const override {
-    return std::string(bytes);
+    std::string text(bytes);
+    for (const auto& [ansi, utf8] : ansi_words)
+      text = ReplaceAll(text, ansi, utf8);
+    return text;
   }
   // The real tables are the system's; ASCII plus Hangul-free text is all
   // the unit tests need to tell upper from lower.

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "frontend/core/window_placement.h"
 #include "frontend/core/window_system.h"
 
 class FakeWindowSystem : public WindowSystem {
@@ -24,6 +26,7 @@ class FakeWindowSystem : public WindowSystem {
     std::vector<std::string> items;
     int selected = -1;
     bool enabled = true;
+    bool checked = false;
     std::string tooltip;
   };
   struct Message {
@@ -49,6 +52,11 @@ class FakeWindowSystem : public WindowSystem {
   bool can_open_help = true;
   std::string picked_folder;  // empty: the picker is cancelled
   Point outer_position{100, 200};
+  // The screens' pixels per logical one at the window's place: what
+  // NormalPosition reports and how OpenMainWindow turns a saved position
+  // into outer_position.
+  int window_dpi = 96;
+  int system_dpi = 96;
   Size client_size{500, 278};
   int64_t now_ms = 1000;
   std::deque<Step> steps;
@@ -65,7 +73,7 @@ class FakeWindowSystem : public WindowSystem {
   bool opened = false, shown = false, tool_window = false, topmost = false,
        icons_cleared = false;
   bool opened_at_position = false;
-  Point opened_position;
+  ScreenPosition opened_position;
   std::string loaded_font;
   int waits = 0;
   Control focused = Control::MainWindow;
@@ -93,9 +101,10 @@ class FakeWindowSystem : public WindowSystem {
   void Idle(int elapsed_ms, std::function<void()> before = nullptr) {
     steps.push_back({{}, std::move(before), elapsed_ms});
   }
-  void Drop(const std::string& path, std::function<void()> before = nullptr) {
+  void Drop(std::vector<std::string> paths,
+            std::function<void()> before = nullptr) {
     WindowEvent event = Event(WindowEvent::Type::Dropped);
-    event.path = path;
+    event.paths = std::move(paths);
     steps.push_back({event, std::move(before)});
   }
   // What the user does to a list: pick an item by its text.
@@ -108,16 +117,25 @@ class FakeWindowSystem : public WindowSystem {
   const std::string& TextOf(Control control) { return controls[control].text; }
   bool Enabled(Control control) { return controls[control].enabled; }
 
+  // A saved position may be any number; no overflow on the way.
+  static int Scaled(int value, int times, int by) {
+    return static_cast<int>(static_cast<int64_t>(value) * times / by);
+  }
+
   // --- WindowSystem ---
   bool OpenMainWindow(Size client, const std::string& title, bool has_position,
-                      Point position) override {
+                      ScreenPosition position) override {
     if (!can_open_window) return false;
     opened = true;
     client_size = client;
     controls[Control::MainWindow].text = title;
     opened_at_position = has_position;
     opened_position = position;
-    if (has_position) outer_position = position;
+    if (has_position) {
+      const Point device = DevicePosition(position, system_dpi, system_dpi);
+      outer_position = {Scaled(device.x, 96, window_dpi),
+                        Scaled(device.y, 96, window_dpi)};
+    }
     return true;
   }
   void ShowMainWindow() override { shown = true; }
@@ -125,6 +143,11 @@ class FakeWindowSystem : public WindowSystem {
   void MakeTopmost() override { topmost = true; }
   void ClearClassIcons() override { icons_cleared = true; }
   Point OuterPosition() override { return outer_position; }
+  ScreenPosition NormalPosition() override {
+    return {{Scaled(outer_position.x, window_dpi, 96),
+             Scaled(outer_position.y, window_dpi, 96)},
+            window_dpi};
+  }
   Size ClientSize() override { return client_size; }
   bool LoadControlFont(const std::string& face, int points) override {
     if (!font_available) return false;
@@ -158,6 +181,10 @@ class FakeWindowSystem : public WindowSystem {
   void SetEnabled(Control control, bool enabled) override {
     controls[control].enabled = enabled;
   }
+  void SetChecked(Control control, bool checked) override {
+    controls[control].checked = checked;
+  }
+  bool IsChecked(Control control) override { return controls[control].checked; }
   void SetTooltip(Control control, const std::string& text) override {
     controls[control].tooltip = text;
   }

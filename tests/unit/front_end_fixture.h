@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frontend/core/front_end.h"
 #include "frontend/core/front_end_state.h"
 #include "frontend/core/main_window.h"
 #include "tests/unit/fake_platform.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/core/ui_text.h"
 #include "tests/unit/front_end_fixture.h"
 
 namespace {
@@ -34,8 +35,8 @@ TEST(StartFrontEnd, OpensAtTheSavedPositionAndSavesOnClose) {
       "window_y = 40\r\nout_name = kept";
   EXPECT_EQ(StartFrontEnd(f.platform, f.window, f.runner), 0);
   EXPECT_TRUE(f.window.opened_at_position);
-  EXPECT_EQ(f.window.opened_position.x, 30);
-  EXPECT_EQ(f.window.opened_position.y, 40);
+  EXPECT_EQ(f.window.opened_position.point.x, 30);
+  EXPECT_EQ(f.window.opened_position.point.y, 40);
   EXPECT_TRUE(f.window.shown);
   const std::string saved = f.platform.files[FrontEndFixture::kSettings];
   EXPECT_NE(saved.find("source_dir = C:\\Photos\r\nout_name = kept\r\n"),
@@ -206,28 +207,70 @@ TEST(RunEventLoop, AtMostOneEngineAtATime) {
 
 namespace {
 
-TEST(DroppedPath, FolderIsChosenFileStandsForItsFolderIgnoredWhileRunning) {
+TEST(DroppedPath, FolderIsChosenFileStandsForItsFolderRefusedWhileRunning) {
   FrontEndFixture f;
   f.platform.AddFolder("C:\\Photos\\Beach", {});
   f.platform.files["C:\\Photos\\Beach\\sea.png"] = "png";
   f.platform.files["C:\\Photos\\Beach\\index.html"] = "<html>";
   std::vector<std::string> chosen;
   auto note = [&] { chosen.push_back(f.window.TextOf(Control::SourceField)); };
-  f.window.Drop("C:\\Photos\\");
+  f.window.Drop({"C:\\Photos\\"});
   f.window.Idle(25, note);
-  f.window.Drop("C:\\Photos\\Beach\\sea.png");
+  f.window.Drop({"C:\\Photos\\Beach\\sea.png"});
   f.window.Idle(25, [&] {
     note();
     // Chosen like the "..." button does: Open HTML follows at once.
     EXPECT_TRUE(f.window.Enabled(Control::OpenHtmlButton));
   });
   f.window.Click(Control::GenerateButton);
-  f.window.Drop("C:\\Photos\\");
+  f.window.Drop({"C:\\Photos\\"});
   f.window.Idle(25, note);
   StartFrontEnd(f.platform, f.window, f.runner);
   EXPECT_EQ(chosen, (std::vector<std::string>{"C:\\Photos", "C:\\Photos\\Beach",
                                               "C:\\Photos\\Beach"}));
   EXPECT_EQ(f.window.TextOf(Control::SourceField), "C:\\Photos\\Beach");
+  // The drop during the run is not lost in silence.
+  ASSERT_EQ(f.window.messages.size(), 1u);
+  EXPECT_EQ(f.window.messages[0].text, UiText("en", Ui::MsgBusyDrop));
+}
+
+// Several items at once: the first folder among them is taken (else the
+// first item's folder), and the title says the rest were not.
+TEST(DroppedPath, OfSeveralTheFirstFolderIsTakenAndTheTitleSaysSo) {
+  struct Case {
+    std::vector<std::string> paths;
+    const char* chosen;
+    const char* title;
+  } cases[] = {
+      {{"C:\\Photos\\Beach\\sea.png", "C:\\Photos\\Harbour",
+        "C:\\Photos\\Beach"},
+       "C:\\Photos\\Harbour",
+       "Vistrane - HTML Gallery Generator - the first of 3 dropped items is "
+       "used"},
+      {{"C:\\Photos\\Beach\\sea.png", "C:\\Photos\\Beach\\sun.png"},
+       "C:\\Photos\\Beach",
+       "Vistrane - HTML Gallery Generator - the first of 2 dropped items is "
+       "used"},
+      {{"C:\\Photos\\Harbour"},
+       "C:\\Photos\\Harbour",
+       "Vistrane - HTML Gallery Generator"},
+  };
+  for (const Case& c : cases) {
+    FrontEndFixture f;
+    f.platform.AddFolder("C:\\Photos\\Beach", {});
+    f.platform.AddFolder("C:\\Photos\\Harbour", {});
+    f.platform.files["C:\\Photos\\Beach\\sea.png"] = "png";
+    f.platform.files["C:\\Photos\\Beach\\sun.png"] = "png";
+    std::string title_after_drop;
+    f.window.Drop(c.paths);
+    f.window.Idle(25, [&] { title_after_drop = f.Text(Control::MainWindow); });
+    // The note goes with the next change of the form.
+    f.window.Change(Control::OutputField);
+    StartFrontEnd(f.platform, f.window, f.runner);
+    EXPECT_EQ(f.window.TextOf(Control::SourceField), c.chosen);
+    EXPECT_EQ(title_after_drop, c.title);
+    EXPECT_EQ(f.Text(Control::MainWindow), "Vistrane - HTML Gallery Generator");
+  }
 }
 
 TEST(StartFrontEnd, FolderOnTheCommandLineWinsOverTheSavedOne) {
@@ -240,16 +283,35 @@ TEST(StartFrontEnd, FolderOnTheCommandLineWinsOverTheSavedOne) {
       // Send To hands a drive root over as "D:\", which must stay one.
       {"D:\\", "D:\\"},
       {nullptr, "C:\\Photos"},
+      // Relative, from a console or a shortcut: made full before it is
+      // shown or saved, or the next start elsewhere would point elsewhere.
+      {".", "C:\\Work"},
+      {"Beach", "C:\\Photos\\Beach"},
+      {"..\\Photos\\Beach\\", "C:\\Photos\\Beach"},
+      {"Beach/sea.png", "C:\\Photos\\Beach"},
   };
   for (const Case& c : cases) {
     FrontEndFixture f;
     f.platform.AddFolder("C:\\Photos\\Beach", {});
+    f.platform.AddFolder("C:\\Work", {});
     f.platform.files["C:\\Photos\\Beach\\sea.png"] = "png";
+    // What GetFullPathNameW makes of them with C:\\Work or C:\\Photos as
+    // the working folder of that moment.
+    f.platform.canonical = {
+        {".", "C:\\Work"},
+        {"Beach", "C:\\Photos\\Beach"},
+        {"..\\Photos\\Beach\\", "C:\\Photos\\Beach"},
+        {"Beach/sea.png", "C:\\Photos\\Beach\\sea.png"},
+    };
     f.platform.files[FrontEndFixture::kSettings] =
         "[Vistrane-GUI]\r\nsource_dir = C:\\Photos";
     if (c.argument != nullptr) f.platform.arguments = {c.argument};
     StartFrontEnd(f.platform, f.window, f.runner);
     EXPECT_EQ(f.window.TextOf(Control::SourceField), c.chosen);
+    EXPECT_NE(f.platform.files[FrontEndFixture::kSettings].find(
+                  std::string("source_dir = ") + c.chosen + "\r\n"),
+              std::string::npos)
+        << c.chosen;
     // The keyboard starts where typing goes, not in the read-only field.
     EXPECT_EQ(f.window.focused, Control::OutputField);
   }

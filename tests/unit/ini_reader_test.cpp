@@ -21,11 +21,28 @@ std::optional<std::string> Value(std::string_view bytes, const char* section,
   return IniValue(platform, ParseIni(platform, bytes), section, key);
 }
 
-TEST(ParseIni, ByteOrderMarkMeansUtf8OtherwiseAnsi) {
-  EXPECT_EQ(Value("\xEF\xBB\xBF[S]\r\nk = \xC7\xD1\xB1\xDB", "S", "k"),
-            "\xC7\xD1\xB1\xDB");
-  EXPECT_EQ(Value("\xEF\xBB\xBF[S]\r\nk = 한글", "S", "k"), "한글");
-  EXPECT_EQ(Value("[S]\r\nk = \xC7\xD1\xB1\xDB", "S", "k"), "한글");
+TEST(ParseIni, ByteOrderMarkOrValidUtf8MeansUtf8OtherwiseAnsi) {
+  struct Case {
+    const char* bytes;
+    const char* value;
+    IniEncoding encoding;
+  } cases[] = {
+      {"\xEF\xBB\xBF[S]\r\nk = \xC7\xD1\xB1\xDB", "\xC7\xD1\xB1\xDB",
+       IniEncoding::Utf8WithMark},
+      {"\xEF\xBB\xBF[S]\r\nk = 한글", "한글", IniEncoding::Utf8WithMark},
+      {"[S]\r\nk = \xC7\xD1\xB1\xDB", "한글", IniEncoding::Ansi},
+      // Notepad's "UTF-8": no mark.
+      {"[S]\r\nk = 한글", "한글", IniEncoding::Utf8WithoutMark},
+      {"[S]\r\nk = plain", "plain", IniEncoding::Ansi},
+      // One broken sequence and the whole file is the old ANSI reading.
+      {"[S]\r\nk = 한글 \xC7\xD1\xB1\xDB", "한글 한글", IniEncoding::Ansi},
+  };
+  for (const Case& c : cases) {
+    AnsiPlatform platform;
+    const IniDocument document = ParseIni(platform, c.bytes);
+    EXPECT_EQ(IniValue(platform, document, "S", "k"), c.value) << c.bytes;
+    EXPECT_EQ(document.encoding, c.encoding) << c.bytes;
+  }
 }
 
 std::string Utf16(std::u16string_view text, bool big_endian) {

@@ -108,6 +108,7 @@ TEST(BuildMainWindow, WithoutSettingsShowsTheInitialFormCentred) {
       {Control::ThemeList, "light"},
       {Control::BgField, "#E6E6FA"},
       {Control::LanguageList, "auto"},
+      {Control::ThumbnailsCheck, "Thumbnails"},
       {Control::HelpButton, "Help"},
       {Control::OpenHtmlButton, "Open HTML"},
       {Control::GenerateButton, "Generate"},
@@ -120,6 +121,8 @@ TEST(BuildMainWindow, WithoutSettingsShowsTheInitialFormCentred) {
   EXPECT_EQ(w.controls[Control::LanguageList].items,
             (std::vector<std::string>{"auto", "ko", "en"}));
   EXPECT_EQ(w.controls[Control::SourceField].kind, ControlKind::ReadOnlyField);
+  EXPECT_EQ(w.controls[Control::ThumbnailsCheck].kind, ControlKind::CheckBox);
+  EXPECT_FALSE(w.controls[Control::ThumbnailsCheck].checked);
   // No page in the program's folder yet.
   EXPECT_FALSE(w.Enabled(Control::OpenHtmlButton));
 }
@@ -127,7 +130,7 @@ TEST(BuildMainWindow, WithoutSettingsShowsTheInitialFormCentred) {
 TEST(BuildMainWindow, CreatesControlsInTabOrderWithTheirLayout) {
   FrontEndFixture f;
   f.Build();
-  ASSERT_EQ(f.window.creation_order.size(), 29u);
+  ASSERT_EQ(f.window.creation_order.size(), 30u);
   for (size_t i = 0; i < f.window.creation_order.size(); ++i) {
     EXPECT_EQ(f.window.creation_order[i], static_cast<Control>(i + 1));
   }
@@ -138,6 +141,22 @@ TEST(BuildMainWindow, CreatesControlsInTabOrderWithTheirLayout) {
   EXPECT_EQ(rect(Control::GenerateButton).x, 410);
   EXPECT_EQ(rect(Control::GenerateButton).y, 231);
   EXPECT_EQ(rect(Control::LanguageList).y, 192);
+  // Every control inside the client area with its margins, and none over
+  // another: a new control has to find a free place.
+  for (Control a : f.window.creation_order) {
+    const Rect r = rect(a);
+    EXPECT_GE(r.x, 12) << static_cast<int>(a);
+    EXPECT_LE(r.x + r.width, 488) << static_cast<int>(a);
+    EXPECT_GE(r.y, 18) << static_cast<int>(a);
+    EXPECT_LE(r.y + r.height, 278) << static_cast<int>(a);
+    for (Control b : f.window.creation_order) {
+      const Rect o = rect(b);
+      const bool apart = r.x + r.width <= o.x || o.x + o.width <= r.x ||
+                         r.y + r.height <= o.y || o.y + o.height <= r.y;
+      EXPECT_TRUE(a == b || apart)
+          << static_cast<int>(a) << " overlaps " << static_cast<int>(b);
+    }
+  }
 }
 
 TEST(BuildMainWindow, SettingsThenLanguageThenThemeDecide) {
@@ -151,8 +170,8 @@ TEST(BuildMainWindow, SettingsThenLanguageThenThemeDecide) {
   LoadWindowPosition(f.state);
   f.Build();
   EXPECT_TRUE(f.window.opened_at_position);
-  EXPECT_EQ(f.window.opened_position.x, 30);
-  EXPECT_EQ(f.window.opened_position.y, 40);
+  EXPECT_EQ(f.window.opened_position.point.x, 30);
+  EXPECT_EQ(f.window.opened_position.point.y, 40);
   EXPECT_EQ(f.Text(Control::MainWindow), "Vistrane - HTML 갤러리 생성기");
   EXPECT_EQ(f.Text(Control::TitleField), "이미지 갤러리");
   // The theme read from the file yields to the background code.
@@ -165,7 +184,7 @@ TEST(BuildMainWindow, FontThatCannotLoadIsNoObstacle) {
   f.window.font_available = false;
   f.Build();
   EXPECT_TRUE(f.window.shown);
-  EXPECT_EQ(f.window.creation_order.size(), 29u);
+  EXPECT_EQ(f.window.creation_order.size(), 30u);
 }
 
 TEST(BuildMainWindow, FailsWhenTheWindowCannotBeOpened) {

@@ -35,8 +35,10 @@ TEST(SaveSettings, WritesTheExactFile) {
                 "theme = light\r\n"
                 "bg_code = #E6E6FA\r\n"
                 "lang = auto\r\n"
+                "Thumbnails = 0\r\n"
                 "window_x = -8\r\n"
                 "window_y = 1200\r\n"
+                "window_dpi = 96\r\n"
                 "; Last Write: 2024-05-01 14:03");
 }
 
@@ -53,6 +55,7 @@ TEST(SaveSettings, RoundTripRestoresTheForm) {
   first.Type(Control::BgField, "#1E1E1E");
   first.window.Pick(Control::ThemeList, "dark");
   first.window.Pick(Control::LanguageList, "ko");
+  first.window.SetChecked(Control::ThumbnailsCheck, true);
   first.window.outer_position = {321, 654};
   ASSERT_TRUE(SaveSettings(first.state));
 
@@ -71,7 +74,72 @@ TEST(SaveSettings, RoundTripRestoresTheForm) {
         Control::LanguageList}) {
     EXPECT_EQ(second.Text(c), first.Text(c)) << static_cast<int>(c);
   }
+  EXPECT_TRUE(second.window.IsChecked(Control::ThumbnailsCheck));
   EXPECT_EQ(second.state.UiLanguage, "ko");
+}
+
+std::string Utf16Bytes(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+// A file edited by hand in any of the encodings Notepad offers (or an older
+// version wrote) keeps its values through a load and the save at the close:
+// the value shown, how the file is written back, and what it shows then.
+TEST(SaveSettings, KeepsHandEditedValuesInEveryEncoding) {
+  const std::string lines = "[Vistrane-GUI]\r\npage_title = ";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* shown;
+    bool written_with_mark;
+  } cases[] = {
+      {"ANSI, Korean code page", lines + "\xC7\xD1\xB1\xDB \xBB\xE7\xC1\xF8",
+       "한글 사진", true},
+      {"ANSI, Western code page", lines + "Caf\xE9 \xA9", "Café ©", true},
+      {"UTF-8 with mark", kBom + lines + "한글 사진", "한글 사진", true},
+      {"UTF-8 without mark (Notepad)", lines + "한글 사진", "한글 사진", false},
+      {"UTF-8 without mark, NFD", lines + "Cafe\xCC\x81", "Cafe\xCC\x81",
+       false},
+      {"plain ASCII", lines + "Holiday", "Holiday", true},
+      {"UTF-16 LE",
+       Utf16Bytes(u"[Vistrane-GUI]\r\npage_title = 한글 사진", false),
+       "한글 사진", true},
+      {"UTF-16 BE",
+       Utf16Bytes(u"[Vistrane-GUI]\r\npage_title = 한글 사진", true),
+       "한글 사진", true},
+      // Cut in the middle of a character: not UTF-8, so the old ANSI rule.
+      {"invalid UTF-8", lines + "\xED\x95\x9C\xEA\xB8", "\xED\x95\x9C\xEA\xB8",
+       true},
+  };
+  for (const Case& c : cases) {
+    FrontEndFixture f;
+    f.platform.ansi_words = {{"\xC7\xD1\xB1\xDB", "한글"},
+                             {"\xBB\xE7\xC1\xF8", "사진"},
+                             {"\xE9", "é"},
+                             {"\xA9", "©"}};
+    f.platform.files[FrontEndFixture::kSettings] = c.bytes;
+    f.Build();
+    EXPECT_EQ(f.Text(Control::TitleField), c.shown) << c.name;
+    ASSERT_TRUE(SaveSettings(f.state)) << c.name;
+    const std::string saved = f.platform.files[FrontEndFixture::kSettings];
+    EXPECT_EQ(saved.rfind(kBom, 0) == 0, c.written_with_mark) << c.name;
+    EXPECT_NE(saved.find(std::string("page_title = ") + c.shown + "\r\n"),
+              std::string::npos)
+        << c.name;
+
+    FrontEndFixture again;
+    again.platform.ansi_words = f.platform.ansi_words;
+    again.platform.files = f.platform.files;
+    again.Build();
+    EXPECT_EQ(again.Text(Control::TitleField), c.shown) << c.name;
+  }
 }
 
 TEST(SaveSettings, ReplacesTheFileOnlyWhenFullyWritten) {
@@ -164,6 +232,72 @@ TEST(LoadSettings, SourceFolderFromTheFileOrTheProgramsFolder) {
       "[Other]\r\nsource_dir = D:\\Pictures";
   other_section.Build();
   EXPECT_EQ(other_section.state.SourceDirectory, "C:\\Tools");
+}
+
+TEST(LoadSettings, ThumbnailsIsOnOnlyForANonZeroNumber) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Thumbnails = 1", true},    {"thumbnails = 1", true},
+      {"Thumbnails = 0", false},   {"Thumbnails =", false},
+      {"Thumbnails = yes", false}, {"unrelated = 1", false},
+  };
+  for (const auto& [line, on] : cases) {
+    FrontEndFixture f;
+    f.platform.files[FrontEndFixture::kSettings] =
+        std::string("[Vistrane-GUI]\r\n") + line;
+    f.BuildForPhotos();
+    EXPECT_EQ(f.window.IsChecked(Control::ThumbnailsCheck), on) << line;
+    SaveSettings(f.state);
+    EXPECT_NE(f.platform.files[FrontEndFixture::kSettings].find(
+                  on ? "\r\nThumbnails = 1\r\n" : "\r\nThumbnails = 0\r\n"),
+              std::string::npos)
+        << line;
+  }
+}
+
+// The position is kept in the screens' own pixels with the density of the
+// monitor the window was on, so it comes back to the same place whatever
+// the system's density; a file of an older version (no window_dpi) holds
+// logical pixels at the system's density, as it was read before.
+TEST(WindowPosition, ComesBackToTheSamePlaceAtAnyDensity) {
+  struct Case {
+    const char* name;
+    int saved_at_dpi;      // of the monitor the window was on
+    int system_dpi_later;  // at the next start
+    Point logical;         // where the window was, its monitor's logical
+  } cases[] = {
+      {"one 100% screen", 96, 96, {321, 654}},
+      {"150% laptop, window on its 100% monitor", 96, 144, {-1500, 300}},
+      {"100% system, window on a 150% monitor", 144, 96, {2000, 100}},
+  };
+  for (const Case& c : cases) {
+    FrontEndFixture first;
+    first.BuildForPhotos();
+    first.window.window_dpi = c.saved_at_dpi;
+    first.window.outer_position = c.logical;
+    const ScreenPosition where = first.window.NormalPosition();
+    ASSERT_TRUE(SaveSettings(first.state));
+
+    FrontEndFixture second;
+    second.platform.files = first.platform.files;
+    second.window.system_dpi = c.system_dpi_later;
+    second.window.window_dpi = c.saved_at_dpi;
+    LoadWindowPosition(second.state);
+    second.Build();
+    EXPECT_EQ(second.window.NormalPosition().point.x, where.point.x) << c.name;
+    EXPECT_EQ(second.window.NormalPosition().point.y, where.point.y) << c.name;
+    EXPECT_EQ(second.window.opened_position.dpi, c.saved_at_dpi) << c.name;
+  }
+
+  FrontEndFixture older;
+  older.platform.files[FrontEndFixture::kSettings] =
+      "[Vistrane-GUI]\r\nwindow_x = 200\r\nwindow_y = -100";
+  LoadWindowPosition(older.state);
+  older.window.system_dpi = 144;
+  older.window.window_dpi = 144;
+  older.Build();
+  EXPECT_EQ(older.window.opened_position.dpi, 0);
+  EXPECT_EQ(older.window.NormalPosition().point.x, 300);
+  EXPECT_EQ(older.window.NormalPosition().point.y, -150);
 }
 
 TEST(SelectItemByText, MatchesExactlyOrLeavesTheSelection) {

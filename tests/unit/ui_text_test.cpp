@@ -1,41 +1,45 @@
 #include "frontend/core/ui_text.h"
 
+#include "frontend/core/main_window.h"
+#include "frontend/core/window_title.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/unit/front_end_fixture.h"
 
 namespace {
 
-TEST(UiText, GivesTheTextOfTheLanguageAndUnknownKeysUnchanged) {
+TEST(UiText, GivesTheTextOfTheLanguage) {
   struct Case {
-    const char* key;
+    Ui id;
     const char* english;
     const char* korean;
   } cases[] = {
-      {"window_title", "Vistrane - HTML Gallery Generator",
+      {Ui::WindowTitle, "Vistrane - HTML Gallery Generator",
        "Vistrane - HTML 갤러리 생성기"},
-      {"language", "Lang.", "언어 (Lang.)"},
-      {"px", "px", "px"},
-      {"count_unit", "ea", "개"},
-      {"dot_html", ".html", ".html"},
-      {"run_failed", "Run Failed", "실행 실패"},
-      {"msg_bad_count", "Image count must be greater than 0.",
+      {Ui::Language, "Lang.", "언어 (Lang.)"},
+      {Ui::Px, "px", "px"},
+      {Ui::CountUnit, "ea", "개"},
+      {Ui::DotHtml, ".html", ".html"},
+      {Ui::RunFailed, "Run Failed", "실행 실패"},
+      {Ui::MsgBadCount, "Image count must be greater than 0.",
        "페이지당 이미지 수는 1 이상의 숫자여야 합니다."},
-      {"msg_no_html", "Output HTML file was not found.",
+      {Ui::MsgNoHtml, "Output HTML file was not found.",
        "현재 출력 HTML 파일을 찾지 못했습니다."},
-      {"no_such_key", "no_such_key", "no_such_key"},
-      {"Run", "Run", "Run"},
+      {Ui::Thumbnails, "Thumbnails", "썸네일"},
+      {Ui::Stop, "Stop", "중지"},
+      {Ui::TitleStopped, "Stopped", "중지됨"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(UiText("en", c.key), c.english) << c.key;
-    EXPECT_EQ(UiText("ko", c.key), c.korean) << c.key;
-    EXPECT_EQ(UiText("fr", c.key), c.english) << c.key;
+    EXPECT_EQ(UiText("en", c.id), c.english) << c.english;
+    EXPECT_EQ(UiText("ko", c.id), c.korean) << c.english;
+    EXPECT_EQ(UiText("fr", c.id), c.english) << c.english;
   }
 }
 
 TEST(UiText, HelpBodyHasEightLinesWithVersionAndContact) {
   const std::string contact = VISTRANE_CONTACT;
-  EXPECT_EQ(UiText("en", "help_body"),
+  EXPECT_EQ(UiText("en", Ui::HelpBody),
             "Vistrane GUI v0.145\r\n\r\n"
             "- This app is a frontend wrapper for vistrane.exe.\r\n"
             "- Generation logic is handled by vistrane.exe.\r\n\r\n"
@@ -44,7 +48,7 @@ TEST(UiText, HelpBodyHasEightLinesWithVersionAndContact) {
                 "\r\n\r\n"
                 "Generation completion check: when generation is complete, "
                 "[Open HTML] becomes enabled.");
-  EXPECT_EQ(UiText("ko", "help_body"),
+  EXPECT_EQ(UiText("ko", Ui::HelpBody),
             "Vistrane GUI v0.145\r\n\r\n"
             "- 이 프로그램은 vistrane.exe를 실행하는 프론트엔드입니다.\r\n"
             "- 생성 로직은 vistrane.exe가 처리합니다.\r\n\r\n"
@@ -88,12 +92,12 @@ TEST(ApplyLanguage, FollowsTheListAndRelabelsEveryControl) {
     ApplyLanguage(f.state);
     EXPECT_EQ(f.state.UiLanguage, c.language) << c.choice << c.system;
     const std::string l = c.language;
-    EXPECT_EQ(f.Text(Control::MainWindow), UiText(l, "window_title"));
-    EXPECT_EQ(f.Text(Control::SourceLabel), UiText(l, "src_dir"));
-    EXPECT_EQ(f.Text(Control::LanguageLabel), UiText(l, "language"));
-    EXPECT_EQ(f.Text(Control::CountUnitLabel), UiText(l, "count_unit"));
-    EXPECT_EQ(f.Text(Control::GenerateButton), UiText(l, "run"));
-    EXPECT_EQ(f.Text(Control::TitleField), UiText(l, "default_title"));
+    EXPECT_EQ(f.Text(Control::MainWindow), UiText(l, Ui::WindowTitle));
+    EXPECT_EQ(f.Text(Control::SourceLabel), UiText(l, Ui::SourceDir));
+    EXPECT_EQ(f.Text(Control::LanguageLabel), UiText(l, Ui::Language));
+    EXPECT_EQ(f.Text(Control::CountUnitLabel), UiText(l, Ui::CountUnit));
+    EXPECT_EQ(f.Text(Control::GenerateButton), UiText(l, Ui::Run));
+    EXPECT_EQ(f.Text(Control::TitleField), UiText(l, Ui::DefaultTitle));
     // Captions outside the table stay as they are.
     EXPECT_EQ(f.Text(Control::PickSourceButton), "...");
   }

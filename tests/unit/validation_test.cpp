@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "frontend/core/ui_text.h"
 #include "tests/unit/front_end_fixture.h"
 
@@ -65,73 +67,98 @@ TEST(IsValidBackgroundCode, EmptyOrHashAndSixHexDigits) {
 TEST(OutputNameProblem, RefusesFoldersForbiddenCharactersAndDevices) {
   struct Case {
     const char* name;
-    const char* problem;
+    std::optional<Ui> problem;
   } cases[] = {
-      {"sub\\page", "msg_out_has_folder"},
-      {"sub/page", "msg_out_has_folder"},
-      {"..\\up", "msg_out_has_folder"},
-      {"C:page", "msg_bad_out_chars"},
-      {"a*b", "msg_bad_out_chars"},
-      {"why?", "msg_bad_out_chars"},
-      {"\"quoted\"", "msg_bad_out_chars"},
-      {"<b>|", "msg_bad_out_chars"},
-      {"tab\there", "msg_bad_out_chars"},
-      {"con", "msg_reserved_out"},
-      {"CON", "msg_reserved_out"},
-      {"Nul", "msg_reserved_out"},
-      {"aux.backup", "msg_reserved_out"},
-      {"prn ", "msg_reserved_out"},
-      {"COM1", "msg_reserved_out"},
-      {"lpt9", "msg_reserved_out"},
-      {"COM\xC2\xB9", "msg_reserved_out"},  // superscript one
-      {"lpt\xC2\xB3.old", "msg_reserved_out"},
-      {"com\xC2\xB4", nullptr},  // no port four in superscript
-      {"conout$", "msg_reserved_out"},
-      {"console", nullptr},
-      {"com0", nullptr},
-      {"com10", nullptr},
-      {"lpt", nullptr},
-      {"my.con", nullptr},
-      {"Holiday 2024", nullptr},
-      {"여름 휴가", nullptr},
-      {"index", nullptr},
+      {"sub\\page", Ui::MsgOutHasFolder},
+      {"sub/page", Ui::MsgOutHasFolder},
+      {"..\\up", Ui::MsgOutHasFolder},
+      {"C:page", Ui::MsgBadOutChars},
+      {"a*b", Ui::MsgBadOutChars},
+      {"why?", Ui::MsgBadOutChars},
+      {"\"quoted\"", Ui::MsgBadOutChars},
+      {"<b>|", Ui::MsgBadOutChars},
+      {"con", Ui::MsgReservedOut},
+      {"CON", Ui::MsgReservedOut},
+      {"Nul", Ui::MsgReservedOut},
+      {"aux.backup", Ui::MsgReservedOut},
+      {"prn ", Ui::MsgReservedOut},
+      {"COM1", Ui::MsgReservedOut},
+      {"lpt9", Ui::MsgReservedOut},
+      {"COM\xC2\xB9", Ui::MsgReservedOut},  // superscript one
+      {"lpt\xC2\xB3.old", Ui::MsgReservedOut},
+      {"com\xC2\xB4", std::nullopt},  // no port four in superscript
+      {"conout$", Ui::MsgReservedOut},
+      {"console", std::nullopt},
+      {"com0", std::nullopt},
+      {"com10", std::nullopt},
+      {"lpt", std::nullopt},
+      {"my.con", std::nullopt},
+      {"Holiday 2024", std::nullopt},
+      {"여름 휴가", std::nullopt},
+      {"index", std::nullopt},
   };
   FakePlatform platform;
   for (const Case& c : cases) {
-    const char* problem = OutputNameProblem(platform, c.name);
-    EXPECT_EQ(problem == nullptr ? "" : problem,
-              std::string(c.problem == nullptr ? "" : c.problem))
+    for (const char* language : {"en", "ko"}) {
+      EXPECT_EQ(OutputNameProblem(platform, language, c.name),
+                c.problem ? UiText(language, *c.problem) : "")
+          << c.name;
+    }
+  }
+  EXPECT_EQ(UiText("en", Ui::MsgOutHasFolder),
+            "The output filename must not contain a folder (\\ or /).");
+}
+
+// A control character is invisible in the field: the message names it.
+TEST(OutputNameProblem, NamesTheControlCharacter) {
+  struct Case {
+    const char* name;
+    const char* language;
+    const char* message;
+  } cases[] = {
+      {"tab\there", "en",
+       "The output filename must not contain a control character (U+0009, "
+       "Tab)."},
+      {"tab\there", "ko",
+       "출력 파일명에는 제어 문자(U+0009, 탭)를 쓸 수 없습니다."},
+      {"bell\x07", "en",
+       "The output filename must not contain a control character (U+0007)."},
+      // Before the other characters: "a*b" with a tab is about the tab.
+      {"\x1F*", "en",
+       "The output filename must not contain a control character (U+001F)."},
+  };
+  FakePlatform platform;
+  for (const Case& c : cases) {
+    EXPECT_EQ(OutputNameProblem(platform, c.language, c.name), c.message)
         << c.name;
   }
-  EXPECT_EQ(UiText("en", "msg_out_has_folder"),
-            "The output filename must not contain a folder (\\ or /).");
 }
 
 // One step of the checks: what breaks the form, and the message it gives.
 struct Step {
-  const char* key;
+  Ui key;
   void (*spoil)(FrontEndFixture&);
 };
 
 const Step kSteps[] = {
-    {"msg_need_src", [](FrontEndFixture& f) { f.state.SourceDirectory = ""; }},
-    {"msg_bad_src",
+    {Ui::MsgNeedSrc, [](FrontEndFixture& f) { f.state.SourceDirectory = ""; }},
+    {Ui::MsgBadSrc,
      [](FrontEndFixture& f) { SetSourceDirectory(f.state, "C:\\Nowhere"); }},
-    {"msg_need_out",
+    {Ui::MsgNeedOut,
      [](FrontEndFixture& f) { f.Type(Control::OutputField, " .HTML "); }},
-    {"msg_out_has_folder",
+    {Ui::MsgOutHasFolder,
      [](FrontEndFixture& f) { f.Type(Control::OutputField, "sub\\page"); }},
-    {"msg_bad_out_chars",
+    {Ui::MsgBadOutChars,
      [](FrontEndFixture& f) { f.Type(Control::OutputField, "a*b"); }},
-    {"msg_reserved_out",
+    {Ui::MsgReservedOut,
      [](FrontEndFixture& f) { f.Type(Control::OutputField, "con"); }},
-    {"msg_need_ext",
+    {Ui::MsgNeedExt,
      [](FrontEndFixture& f) { f.Type(Control::ExtensionsField, "   "); }},
-    {"msg_bad_thumb",
+    {Ui::MsgBadThumb,
      [](FrontEndFixture& f) { f.Type(Control::ThumbField, "abc"); }},
-    {"msg_bad_count",
+    {Ui::MsgBadCount,
      [](FrontEndFixture& f) { f.Type(Control::CountField, "-5"); }},
-    {"msg_bad_bg",
+    {Ui::MsgBadBg,
      [](FrontEndFixture& f) { f.Type(Control::BgField, "#abc"); }},
 };
 
@@ -142,15 +169,15 @@ TEST(ValidateInputs, ReportsEachCheckInTheCurrentLanguage) {
       f.BuildForPhotos();
       f.state.UiLanguage = language;
       step.spoil(f);
-      EXPECT_FALSE(ValidateInputs(f.state)) << step.key;
-      ASSERT_EQ(f.window.messages.size(), 1u) << step.key;
-      EXPECT_EQ(f.window.messages[0].title, UiText(language, "input_error"));
+      EXPECT_FALSE(ValidateInputs(f.state)) << static_cast<int>(step.key);
+      ASSERT_EQ(f.window.messages.size(), 1u) << static_cast<int>(step.key);
+      EXPECT_EQ(f.window.messages[0].title, UiText(language, Ui::InputError));
       EXPECT_EQ(f.window.messages[0].text, UiText(language, step.key));
     }
   }
-  EXPECT_EQ(UiText("en", "msg_bad_bg"),
+  EXPECT_EQ(UiText("en", Ui::MsgBadBg),
             "Background color must be in #RRGGBB format.");
-  EXPECT_EQ(UiText("ko", "msg_need_src"), "소스 디렉토리를 지정해 주세요.");
+  EXPECT_EQ(UiText("ko", Ui::MsgNeedSrc), "소스 디렉토리를 지정해 주세요.");
 }
 
 TEST(ValidateInputs, ReportsOnlyTheFirstOfSeveralProblems) {

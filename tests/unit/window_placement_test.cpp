@@ -40,4 +40,26 @@ TEST(CentredIn, SplitsTheRestEvenlyRoundingDown) {
   EXPECT_EQ(CentredIn({1280, 40, 1920, 1040}, {500, 300}).y, 410);
 }
 
+TEST(DevicePosition, SavedPixelsStayOlderLogicalOnesAreScaled) {
+  struct Case {
+    ScreenPosition saved;
+    int dpi;
+    Point device;
+  } cases[] = {
+      {{{-1500, 300}, 96}, 144, {-1500, 300}},
+      {{{3000, 150}, 144}, 96, {3000, 150}},
+      {{{200, -100}, 0}, 144, {300, -150}},
+      {{{200, -100}, 0}, 96, {200, -100}},
+      {{{33, 1}, 0}, 120, {41, 1}},  // 41.25 and 1.25
+      {{{-3, 3}, 0}, 144, {-5, 5}},  // halves away from zero, as MulDiv
+      // Numbers edited by hand: far off stays far off.
+      {{{2147483647, -2147483647 - 1}, 0}, 144, {2147483647, -2147483647 - 1}},
+  };
+  for (const Case& c : cases) {
+    const Point device = DevicePosition(c.saved, c.dpi, c.dpi);
+    EXPECT_EQ(device.x, c.device.x) << c.saved.point.x << " at " << c.dpi;
+    EXPECT_EQ(device.y, c.device.y) << c.saved.point.y << " at " << c.dpi;
+  }
+}
+
 }  // namespace

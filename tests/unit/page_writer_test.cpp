@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
 #include "engine/page/page_fragments.h"
 #include "tests/unit/engine_fixture.h"
 
@@ -63,8 +64,10 @@ std::string ReadFixture(const std::string& name) {
 
 // The expected pages name the script fragments as {{name}}; each stands for
 // the fragment's lines joined by CR LF, without a final line end.
+// {{version}} is the version the build carries.
 std::string ExpandFragments(std::string page) {
   const std::map<std::string, std::string_view> fragments = {
+      {"version", kVersionText},
       {"paging", EMBEDDED_TEXT(page_paging)},
       {"viewer-keys", EMBEDDED_TEXT(page_viewer_keys)},
       {"copy-path", EMBEDDED_TEXT(page_copy_path)},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/version.h"
 #include "tests/unit/front_end_fixture.h"
 
 namespace {
@@ -40,19 +41,21 @@ TEST(UiText, GivesTheTextOfTheLanguage) {
 TEST(UiText, HelpBodyHasEightLinesWithVersionAndContact) {
   const std::string contact = VISTRANE_CONTACT;
   EXPECT_EQ(UiText("en", Ui::HelpBody),
-            "Vistrane GUI v0.145\r\n\r\n"
-            "- This app is a frontend wrapper for vistrane.exe.\r\n"
-            "- Generation logic is handled by vistrane.exe.\r\n\r\n"
-            "Contact: " +
+            "Vistrane GUI v" + std::string(kVersionText) +
+                "\r\n\r\n"
+                "- This app is a frontend wrapper for vistrane.exe.\r\n"
+                "- Generation logic is handled by vistrane.exe.\r\n\r\n"
+                "Contact: " +
                 contact +
                 "\r\n\r\n"
                 "Generation completion check: when generation is complete, "
                 "[Open HTML] becomes enabled.");
   EXPECT_EQ(UiText("ko", Ui::HelpBody),
-            "Vistrane GUI v0.145\r\n\r\n"
-            "- 이 프로그램은 vistrane.exe를 실행하는 프론트엔드입니다.\r\n"
-            "- 생성 로직은 vistrane.exe가 처리합니다.\r\n\r\n"
-            "연락처: " +
+            "Vistrane GUI v" + std::string(kVersionText) +
+                "\r\n\r\n"
+                "- 이 프로그램은 vistrane.exe를 실행하는 프론트엔드입니다.\r\n"
+                "- 생성 로직은 vistrane.exe가 처리합니다.\r\n\r\n"
+                "연락처: " +
                 contact +
                 "\r\n\r\n"
                 "생성 완료 확인: 생성이 완료되면 [HTML 열기]가 활성화 됩니다.");

@@ -115,6 +115,8 @@ constexpr std::string_view kTemporaryMark = ".vistrane-";
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 char g_temporary_path[PATH_MAX];
 volatile sig_atomic_t g_temporary_armed = 0;
+// Which writer owns the slot above, taken before the name is copied in.
+std::atomic<bool> g_temporary_claimed{false};
 
 void RemoveTemporaryAndEnd(int signal_number) {
   if (g_temporary_armed) ::unlink(g_temporary_path);
@@ -175,14 +177,18 @@ bool ProcessIsGone(uint64_t process_id) {
 // writer holds a lock on its temporary file until it ends, however it ends,
 // so a file whose lock can be taken has no writer any more. Older builds
 // took no lock; their files go once their process is gone.
+// An empty prefix and target name take every temporary file in the folder,
+// whatever its target.
 void RemoveLeftovers(const std::string& folder, const std::string& prefix,
                      const std::string& target_name) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   const int dir_fd = ::dirfd(dir);
+  const bool any_target = prefix.empty();
   while (struct dirent* entry = ::readdir(dir)) {
     uint64_t process_id = 0;
-    if (IsOlderTemporaryName(target_name, entry->d_name, &process_id)) {
+    if (!any_target &&
+        IsOlderTemporaryName(target_name, entry->d_name, &process_id)) {
       struct stat named;
       if (ProcessIsGone(process_id) &&
           ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -191,7 +197,10 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix,
       }
       continue;
     }
-    if (!IsTemporaryName(prefix, entry->d_name)) continue;
+    if (any_target ? !IsAnyTemporaryName(entry->d_name)
+                   : !IsTemporaryName(prefix, entry->d_name)) {
+      continue;
+    }
     UniqueFd file;
     file.Reset(::openat(dir_fd, entry->d_name,
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -399,7 +408,8 @@ class PosixOutputFile : public OutputFile {
     }
     InstallEndingHandlers();
 
-    static uint64_t serial = 0;
+    // Several files may be opened at once by worker threads.
+    static std::atomic<uint64_t> serial{0};
     int create_error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temporary =
@@ -447,10 +457,12 @@ class PosixOutputFile : public OutputFile {
     if (!fd_.Valid()) Fail(errno);
   }
 
-  // One temporary file at a time is known to the signal handler; the
-  // engine never has more.
+  // One temporary file at a time is known to the signal handler: the page,
+  // or one of the pictures written at once. The others a signal leaves
+  // behind are found by the next run, which can take their locks.
   void Arm() {
-    if (g_temporary_armed) return;
+    bool expected = false;
+    if (!g_temporary_claimed.compare_exchange_strong(expected, true)) return;
     std::memcpy(g_temporary_path, temporary_.c_str(), temporary_.size() + 1);
     g_temporary_armed = 1;
     armed_ = true;
@@ -459,6 +471,7 @@ class PosixOutputFile : public OutputFile {
     if (!armed_) return;
     g_temporary_armed = 0;
     armed_ = false;
+    g_temporary_claimed.store(false);
   }
 
   UniqueFd fd_;
@@ -618,6 +631,38 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
     return PosixOutputFile::Create(path, listed_clean_);
+  }
+
+  bool ReadFileStatus(std::string_view path, FileStatus* out) const override {
+    struct stat info;
+    if (::stat(std::string(path).c_str(), &info) != 0) return false;
+    out->size = static_cast<uint64_t>(info.st_size);
+    out->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                    info.st_mtim.tv_nsec;
+    return true;
+  }
+
+  bool CreateFolder(std::string_view path, int* error_code) override {
+    const std::string folder(path);
+    if (::mkdir(folder.c_str(), 0777) == 0) return true;
+    const int cause = errno;
+    struct stat info;
+    // A link to a folder serves as well as the folder itself.
+    if (cause == EEXIST && ::stat(folder.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode)) {
+      return true;
+    }
+    *error_code = cause == EEXIST ? ENOTDIR : cause;
+    return false;
+  }
+
+  bool RemoveFile(std::string_view path) override {
+    return ::unlink(std::string(path).c_str()) == 0;
+  }
+
+  void RemoveLeftoverTemporaries(std::string_view folder) override {
+    RemoveLeftovers(folder.empty() ? std::string(".") : std::string(folder),
+                    std::string(), std::string());
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {

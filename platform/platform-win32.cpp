@@ -80,8 +80,9 @@ bool SetRemovedOnClose(HANDLE file, bool removed) {
 }
 
 // Removes the temporary files that killed runs on this target left, in
-// this build's form and in the longer one of older builds. A live writer
-// shares its file with no one, so deleting its file fails.
+// this build's form and in the longer one of older builds; with an empty
+// prefix and name, every temporary file of this build's form. A live
+// writer shares its file with no one, so deleting its file fails.
 void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
                      const std::wstring& lower_name) {
   const std::string target_name = Narrow(lower_name);
@@ -96,7 +97,8 @@ void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
     CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
     const std::string name = Narrow(lower);
     uint64_t process_id = 0;
-    if (IsTemporaryName(prefix, name) ||
+    if ((prefix.empty() ? IsAnyTemporaryName(name)
+                        : IsTemporaryName(prefix, name)) ||
         IsOlderTemporaryName(target_name, name, &process_id)) {
       DeleteFileW((folder + data.cFileName).c_str());
     }
@@ -207,7 +209,8 @@ class Win32OutputFile : public OutputFile {
     const std::string prefix = TemporaryNamePrefix(Narrow(name));
     RemoveLeftovers(folder, prefix, name);
 
-    static uint64_t serial = 0;
+    // Several files may be opened at once by worker threads.
+    static std::atomic<uint64_t> serial{0};
     DWORD create_error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::wstring temporary =
@@ -443,6 +446,45 @@ class Win32Platform : public Platform {
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
     return Win32OutputFile::Create(path);
+  }
+
+  bool ReadFileStatus(std::string_view path, FileStatus* out) const override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard,
+                              &data)) {
+      return false;
+    }
+    out->size =
+        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    out->modified = static_cast<int64_t>(
+        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+    return true;
+  }
+
+  bool CreateFolder(std::string_view path, int* error_code) override {
+    const std::wstring folder = LongPath(path);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    const DWORD cause = GetLastError();
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (cause == ERROR_ALREADY_EXISTS &&
+        attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return true;
+    }
+    *error_code = static_cast<int>(
+        cause == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : cause);
+    return false;
+  }
+
+  bool RemoveFile(std::string_view path) override {
+    return DeleteFileW(LongPath(path).c_str()) != 0;
+  }
+
+  void RemoveLeftoverTemporaries(std::string_view folder) override {
+    std::wstring wide = LongPath(folder);
+    if (wide.back() != L'\\') wide.push_back(L'\\');
+    RemoveLeftovers(wide, std::string(), std::wstring());
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {

@@ -130,7 +130,7 @@ TEST(BuiltInResources, KeepTheirExactLayout) {
       lines.emplace_back(rest.substr(0, end));
       rest.remove_prefix(end + 1);
     }
-    ASSERT_EQ(lines.size(), 58u + 5u);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kMessageCount) + 5u);
     EXPECT_EQ(lines[0],
               std::string("; Vistrane ") + name + " Language Resource");
     EXPECT_EQ(lines[1], label == std::string("ko")

@@ -11,24 +11,11 @@
 #include "platform/platform.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/handle_io.h"
+#include "platform/win32/long_path.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace {
-
-// The \\?\ form of a path, so folders deeper than MAX_PATH are reached.
-std::wstring LongPath(std::string_view path) {
-  std::wstring wide = Widen(path);
-  if (wide.empty()) wide = L".";
-  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return wide;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  full.resize(n);
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
 
 // True when the system reads the path as a device (NUL, CON, COM1,
 // \\.\pipe\...): such a target is written as it is, never replaced.

@@ -1,0 +1,587 @@
+// Windows side of the picture codec seam: the Windows Imaging Component
+// decodes, scales, colour-converts and encodes; this file only chains its
+// pieces. Done by hand: the EXIF orientation, which WIC never applies (and
+// Wine's WIC does not even read from a JPEG), and laying transparent pixels
+// on white.
+#include <windows.h>
+// After windows.h: the WIC GUIDs are defined in this file, not in a library.
+#include <initguid.h>
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/exif_orientation.h"
+#include "platform/image_codec.h"
+#include "platform/win32/com_pointer.h"
+#include "platform/win32/long_path.h"
+#include "platform/win32/scoped_handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace {
+
+// The decoder's own reduced-size decoding (a JPEG decoder decodes at 1/2,
+// 1/4 or 1/8 size). mingw-w64's wincodec.h does not declare it; this is its
+// documented layout: IUnknown, then these four methods in this order.
+struct BitmapSourceTransform : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CopyPixels(
+      const WICRect* rect, UINT width, UINT height,
+      WICPixelFormatGUID* pixel_format, WICBitmapTransformOptions transform,
+      UINT stride, UINT buffer_size, BYTE* buffer) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width,
+                                                   UINT* height) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  GetClosestPixelFormat(WICPixelFormatGUID* pixel_format) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(
+      WICBitmapTransformOptions transform, BOOL* supported) = 0;
+};
+// {3B16811B-6A43-4ec9-B713-3D5A0C13B940}
+constexpr IID kIidBitmapSourceTransform = {
+    0x3b16811b,
+    0x6a43,
+    0x4ec9,
+    {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
+
+// COM and one imaging factory per calling thread: the engine's workers
+// each get their own, in the multithreaded apartment. A thread that already
+// chose the single-threaded apartment (a window's thread) keeps it; WIC
+// works there too.
+struct ThreadImaging {
+  HRESULT apartment = E_FAIL;
+  ComPointer<IWICImagingFactory> factory;
+
+  ThreadImaging() {
+    apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(apartment) && apartment != RPC_E_CHANGED_MODE) return;
+    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                     IID_IWICImagingFactory, factory.OutVoid());
+  }
+  ThreadImaging(const ThreadImaging&) = delete;
+  ThreadImaging& operator=(const ThreadImaging&) = delete;
+  ~ThreadImaging() {
+    factory.Reset();  // before the apartment it lives in ends
+    if (SUCCEEDED(apartment)) CoUninitialize();
+  }
+};
+
+IWICImagingFactory* ThisThreadFactory() {
+  thread_local ThreadImaging imaging;
+  return imaging.factory.Get();
+}
+
+// WIC's failures carry no system message text; its common ones are named
+// here, everything else is shown by the system's words or its number.
+std::string DescribeFailure(const char* step, HRESULT hr) {
+  struct Named {
+    HRESULT code;
+    const char* words;
+  };
+  static constexpr Named kNamed[] = {
+      {WINCODEC_ERR_COMPONENTNOTFOUND, "no decoder for this format"},
+      {WINCODEC_ERR_UNKNOWNIMAGEFORMAT, "unknown image format"},
+      {WINCODEC_ERR_BADHEADER, "bad image header"},
+      {WINCODEC_ERR_BADIMAGE, "damaged image"},
+      {WINCODEC_ERR_BADSTREAMDATA, "damaged image data"},
+      {WINCODEC_ERR_STREAMREAD, "the file could not be read"},
+      {WINCODEC_ERR_FRAMEMISSING, "the file holds no picture"},
+      {WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT, "unsupported pixel format"},
+      {WINCODEC_ERR_UNSUPPORTEDOPERATION, "unsupported operation"},
+      {WINCODEC_ERR_VALUEOUTOFRANGE, "value out of range"},
+      {E_OUTOFMEMORY, "out of memory"},
+  };
+  std::string words;
+  for (const Named& named : kNamed) {
+    if (named.code == hr) words = named.words;
+  }
+  if (words.empty()) {
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                 FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, static_cast<DWORD>(hr), 0,
+                             reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (n > 0 && text != nullptr) {
+      words = Narrow(std::wstring_view(text, n));
+      while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
+                                words.back() == ' ' || words.back() == '.')) {
+        words.pop_back();
+      }
+    }
+    if (text != nullptr) LocalFree(text);
+  }
+  if (words.empty()) words = "failed";
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX",
+                static_cast<unsigned long>(static_cast<DWORD>(hr)));
+  return std::string("WIC ") + step + ": " + words + " (" + code + ")";
+}
+
+// The first bytes of a file; empty when it cannot be read.
+std::string ReadHead(const std::wstring& path, size_t limit) {
+  AutoCloseFile file(
+      CreateFileW(path.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr));
+  std::string head(limit, '\0');
+  DWORD got = 0;
+  if (!file || !::ReadFile(file.Get(), head.data(), static_cast<DWORD>(limit),
+                           &got, nullptr)) {
+    got = 0;
+  }
+  head.resize(got);
+  return head;
+}
+
+// The EXIF orientation (1 to 8) of the first frame; 1 when it has none.
+// HEIF keeps its own rotation apart from the EXIF block, and it is the only
+// one that describes the coded pixels there.
+int ReadOrientation(IWICBitmapDecoder* decoder, IWICBitmapFrameDecode* frame,
+                    const std::wstring& path) {
+  GUID container = {};
+  if (FAILED(decoder->GetContainerFormat(&container))) return 1;
+  const wchar_t* query = nullptr;
+  bool jpeg = container == GUID_ContainerFormatJpeg;
+  if (jpeg) {
+    query = L"/app1/ifd/{ushort=274}";
+  } else if (container == GUID_ContainerFormatTiff) {
+    query = L"/ifd/{ushort=274}";
+  } else if (container == GUID_ContainerFormatHeif) {
+    query = L"/heifProps/{ushort=1}";
+  } else {
+    return 1;
+  }
+  int orientation = 0;
+  ComPointer<IWICMetadataQueryReader> reader;
+  if (SUCCEEDED(frame->GetMetadataQueryReader(reader.Out()))) {
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    if (SUCCEEDED(reader->GetMetadataByName(query, &value))) {
+      if (value.vt == VT_UI2) orientation = value.uiVal;
+      if (value.vt == VT_UI4) orientation = static_cast<int>(value.ulVal);
+    }
+    PropVariantClear(&value);
+  }
+  // Wine's JPEG decoder reads no metadata at all: the block is read here.
+  if (orientation == 0 && jpeg) {
+    orientation =
+        JpegExifOrientation(ReadHead(path, kExifOrientationHeadBytes));
+  }
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+bool SwapsSides(int orientation) { return orientation >= 5; }
+
+// Sizes of one scaled copy, in upright pixels: the whole picture scaled, and
+// the part of it that is kept (all of it when fitting).
+struct ScaledGeometry {
+  UINT scaled_width = 0, scaled_height = 0;
+  UINT kept_x = 0, kept_y = 0, kept_width = 0, kept_height = 0;
+};
+
+ScaledGeometry PlanScaledCopy(UINT width, UINT height,
+                              const ScaledImageRequest& request) {
+  double across = static_cast<double>(request.width) / width;
+  double down = static_cast<double>(request.height) / height;
+  double scale = std::min(
+      1.0, request.crop ? std::max(across, down) : std::min(across, down));
+  auto side = [scale](UINT length) {
+    return std::max<UINT>(1, static_cast<UINT>(std::lround(length * scale)));
+  };
+  ScaledGeometry plan;
+  plan.scaled_width = side(width);
+  plan.scaled_height = side(height);
+  plan.kept_width = plan.scaled_width;
+  plan.kept_height = plan.scaled_height;
+  if (request.crop) {
+    plan.kept_width = std::min<UINT>(plan.kept_width, request.width);
+    plan.kept_height = std::min<UINT>(plan.kept_height, request.height);
+    plan.kept_x = (plan.scaled_width - plan.kept_width) / 2;
+    plan.kept_y = (plan.scaled_height - plan.kept_height) / 2;
+  }
+  return plan;
+}
+
+UINT BitsPerPixel(IWICImagingFactory* factory,
+                  const WICPixelFormatGUID& format) {
+  ComPointer<IWICComponentInfo> info;
+  ComPointer<IWICPixelFormatInfo> pixel_info;
+  UINT bits = 0;
+  if (SUCCEEDED(factory->CreateComponentInfo(format, info.Out())) &&
+      SUCCEEDED(info->QueryInterface(IID_IWICPixelFormatInfo,
+                                     pixel_info.OutVoid()))) {
+    pixel_info->GetBitsPerPixel(&bits);
+  }
+  return bits;
+}
+
+// The frame decoded by the decoder itself at the smallest of its own sizes
+// that still covers `width` x `height`; empty when it offers none smaller
+// than the whole picture.
+ComPointer<IWICBitmapSource> DecodeReduced(IWICImagingFactory* factory,
+                                           IWICBitmapFrameDecode* frame,
+                                           UINT width, UINT height) {
+  ComPointer<IWICBitmapSource> none;
+  ComPointer<BitmapSourceTransform> transform;
+  if (FAILED(frame->QueryInterface(kIidBitmapSourceTransform,
+                                   transform.OutVoid()))) {
+    return none;
+  }
+  UINT full_width = 0, full_height = 0;
+  if (FAILED(frame->GetSize(&full_width, &full_height))) return none;
+  UINT reduced_width = width, reduced_height = height;
+  if (FAILED(transform->GetClosestSize(&reduced_width, &reduced_height)) ||
+      reduced_width < width || reduced_height < height ||
+      reduced_width >= full_width) {
+    return none;
+  }
+  WICPixelFormatGUID format = {};
+  if (FAILED(frame->GetPixelFormat(&format)) ||
+      FAILED(transform->GetClosestPixelFormat(&format))) {
+    return none;
+  }
+  UINT bits = BitsPerPixel(factory, format);
+  if (bits == 0) return none;
+  UINT stride = (reduced_width * bits + 7) / 8;
+  std::vector<BYTE> pixels(static_cast<size_t>(stride) * reduced_height);
+  if (FAILED(transform->CopyPixels(nullptr, reduced_width, reduced_height,
+                                   &format, WICBitmapTransformRotate0, stride,
+                                   static_cast<UINT>(pixels.size()),
+                                   pixels.data()))) {
+    return none;
+  }
+  ComPointer<IWICBitmap> bitmap;
+  if (FAILED(factory->CreateBitmapFromMemory(
+          reduced_width, reduced_height, format, stride,
+          static_cast<UINT>(pixels.size()), pixels.data(), bitmap.Out()))) {
+    return none;
+  }
+  ComPointer<IWICBitmapSource> source;
+  bitmap->QueryInterface(IID_IWICBitmapSource, source.OutVoid());
+  return source;
+}
+
+// The frame's pixels in sRGB, when it carries a colour profile and the
+// system can apply it; empty otherwise (the pixels are then taken as sRGB).
+ComPointer<IWICBitmapSource> ToSrgb(IWICImagingFactory* factory,
+                                    IWICBitmapFrameDecode* frame,
+                                    IWICBitmapSource* pixels,
+                                    const WICPixelFormatGUID& target) {
+  ComPointer<IWICBitmapSource> none;
+  UINT count = 0;
+  if (FAILED(frame->GetColorContexts(0, nullptr, &count)) || count == 0) {
+    return none;
+  }
+  std::vector<ComPointer<IWICColorContext>> owned(count);
+  std::vector<IWICColorContext*> contexts(count);
+  for (UINT i = 0; i < count; ++i) {
+    if (FAILED(factory->CreateColorContext(owned[i].Out()))) return none;
+    contexts[i] = owned[i].Get();
+  }
+  if (FAILED(frame->GetColorContexts(count, contexts.data(), &count))) {
+    return none;
+  }
+  IWICColorContext* profile = nullptr;
+  for (UINT i = 0; i < count && profile == nullptr; ++i) {
+    WICColorContextType type = WICColorContextUninitialized;
+    if (SUCCEEDED(contexts[i]->GetType(&type)) &&
+        type == WICColorContextProfile) {
+      profile = contexts[i];
+    }
+  }
+  ComPointer<IWICColorContext> srgb;
+  ComPointer<IWICColorTransform> transform;
+  if (profile == nullptr || FAILED(factory->CreateColorContext(srgb.Out())) ||
+      FAILED(srgb->InitializeFromExifColorSpace(1)) ||
+      FAILED(factory->CreateColorTransformer(transform.Out())) ||
+      FAILED(transform->Initialize(pixels, profile, srgb.Get(), target))) {
+    return none;
+  }
+  ComPointer<IWICBitmapSource> source;
+  transform->QueryInterface(IID_IWICBitmapSource, source.OutVoid());
+  return source;
+}
+
+// Each WIC stage is a source the next one pulls from; this keeps the
+// current end of the chain.
+struct Chain {
+  ComPointer<IWICBitmapSource> end;
+  template <typename Stage>
+  void Extend(ComPointer<Stage>& stage) {
+    stage->QueryInterface(IID_IWICBitmapSource, end.OutVoid());
+  }
+};
+
+// The kept part of the upright copy (premultiplied BGRA) as 24-bit BGR.
+// Transparent pixels are
+// laid on white: a JPEG has no alpha, and what a transparent pixel's colour
+// channels hold is arbitrary.
+std::string KeptBgr(const PixelGrid& upright, const ScaledGeometry& plan) {
+  if (upright.pixel_bytes != 4 || upright.width != plan.scaled_width ||
+      upright.height != plan.scaled_height) {
+    return {};
+  }
+  std::string bgr(static_cast<size_t>(plan.kept_width) * plan.kept_height * 3,
+                  '\0');
+  BYTE* out = reinterpret_cast<BYTE*>(bgr.data());
+  const unsigned n = upright.pixel_bytes;
+  for (UINT y = 0; y < plan.kept_height; ++y) {
+    const BYTE* in =
+        reinterpret_cast<const BYTE*>(upright.bytes.data()) +
+        ((static_cast<size_t>(plan.kept_y) + y) * upright.width + plan.kept_x) *
+            n;
+    for (UINT x = 0; x < plan.kept_width; ++x, in += n, out += 3) {
+      // Premultiplied: the colour is already weighed by its alpha, white
+      // fills the rest (a scaler's rounding may leave a channel just above
+      // the alpha).
+      int lift = 255 - in[3];
+      for (int c = 0; c < 3; ++c) {
+        out[c] = static_cast<BYTE>(std::min(255, in[c] + lift));
+      }
+    }
+  }
+  return bgr;
+}
+
+bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
+                UINT width, UINT height, int quality, std::string* jpeg,
+                std::string* error) {
+  ComPointer<IStream> stream;
+  ComPointer<IWICBitmapEncoder> encoder;
+  ComPointer<IWICBitmapFrameEncode> frame;
+  ComPointer<IPropertyBag2> options;
+  HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
+  if (SUCCEEDED(hr)) {
+    hr = factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr,
+                                encoder.Out());
+  }
+  if (SUCCEEDED(hr))
+    hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.Out(), options.Out());
+  if (SUCCEEDED(hr)) {
+    PROPBAG2 name = {};
+    name.pstrName = const_cast<wchar_t*>(L"ImageQuality");
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_R4;
+    value.fltVal = std::clamp(quality, 1, 100) / 100.0f;
+    hr = options->Write(1, &name, &value);
+  }
+  if (SUCCEEDED(hr)) hr = frame->Initialize(options.Get());
+  if (SUCCEEDED(hr)) hr = frame->SetSize(width, height);
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
+  if (SUCCEEDED(hr) && format != GUID_WICPixelFormat24bppBGR) {
+    hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  }
+  if (SUCCEEDED(hr)) hr = frame->WriteSource(pixels, nullptr);
+  if (SUCCEEDED(hr)) hr = frame->Commit();
+  if (SUCCEEDED(hr)) hr = encoder->Commit();
+  STATSTG stat = {};
+  if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
+  HGLOBAL memory = nullptr;
+  if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.Get(), &memory);
+  if (FAILED(hr)) {
+    *error = DescribeFailure("JPEG encoding", hr);
+    return false;
+  }
+  const void* bytes = GlobalLock(memory);
+  if (bytes == nullptr) {
+    *error = DescribeFailure("JPEG encoding", E_OUTOFMEMORY);
+    return false;
+  }
+  jpeg->assign(static_cast<const char*>(bytes),
+               static_cast<size_t>(stat.cbSize.QuadPart));
+  GlobalUnlock(memory);
+  return true;
+}
+
+class WicImageCodec final : public ImageCodec {
+ public:
+  bool EncodeScaledJpeg(std::string_view source,
+                        const ScaledImageRequest& request, std::string* jpeg,
+                        std::string* error) override;
+  bool CanDecode(std::string_view extension) const override;
+
+ private:
+  mutable std::once_flag extensions_listed_;
+  mutable std::set<std::string, std::less<>> extensions_;
+};
+
+bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
+                                     const ScaledImageRequest& request,
+                                     std::string* jpeg, std::string* error) {
+  jpeg->clear();
+  error->clear();
+  IWICImagingFactory* factory = ThisThreadFactory();
+  if (factory == nullptr) {
+    *error = "WIC: the imaging factory is not available on this system";
+    return false;
+  }
+  if (request.width <= 0 || request.height <= 0) {
+    *error = "WIC: the requested size is empty";
+    return false;
+  }
+  std::wstring path = LongPath(source);
+  ComPointer<IWICBitmapDecoder> decoder;
+  HRESULT hr = factory->CreateDecoderFromFilename(
+      path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+      decoder.Out());
+  if (FAILED(hr)) {
+    *error = DescribeFailure("opening", hr);
+    return false;
+  }
+  ComPointer<IWICBitmapFrameDecode> frame;
+  UINT stored_width = 0, stored_height = 0;
+  WICPixelFormatGUID stored_format = {};
+  hr = decoder->GetFrame(0, frame.Out());
+  if (SUCCEEDED(hr)) hr = frame->GetSize(&stored_width, &stored_height);
+  if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&stored_format);
+  if (SUCCEEDED(hr) && (stored_width == 0 || stored_height == 0)) {
+    hr = WINCODEC_ERR_BADIMAGE;
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("decoding", hr);
+    return false;
+  }
+
+  int orientation = ReadOrientation(decoder.Get(), frame.Get(), path);
+  bool swapped = SwapsSides(orientation);
+  UINT upright_width = swapped ? stored_height : stored_width;
+  UINT upright_height = swapped ? stored_width : stored_height;
+  ScaledGeometry plan = PlanScaledCopy(upright_width, upright_height, request);
+  // The scaler works before the turn, on the stored sides.
+  UINT scaled_width = swapped ? plan.scaled_height : plan.scaled_width;
+  UINT scaled_height = swapped ? plan.scaled_width : plan.scaled_height;
+
+  // Premultiplied 8-bit BGRA is the one form every converter reaches from
+  // every format (Wine's gets no further than this from indexed and
+  // greyscale pixels), and the scaler weighs transparent pixels right in it.
+  const WICPixelFormatGUID& working = GUID_WICPixelFormat32bppPBGRA;
+  const UINT working_bytes = 4;
+
+  Chain chain;
+  chain.end = DecodeReduced(factory, frame.Get(), scaled_width, scaled_height);
+  if (!chain.end) {
+    frame->QueryInterface(IID_IWICBitmapSource, chain.end.OutVoid());
+  }
+  // The colour transform hands over straight alpha; the converter below
+  // premultiplies it.
+  if (ComPointer<IWICBitmapSource> srgb =
+          ToSrgb(factory, frame.Get(), chain.end.Get(),
+                 GUID_WICPixelFormat32bppBGRA)) {
+    chain.end = std::move(srgb);
+  }
+  // Every later stage gets the working form: greyscale, CMYK, indexed and
+  // 16-bit pixels do not survive every scaler and encoder.
+  ComPointer<IWICFormatConverter> converter;
+  hr = factory->CreateFormatConverter(converter.Out());
+  if (SUCCEEDED(hr)) {
+    hr =
+        converter->Initialize(chain.end.Get(), working, WICBitmapDitherTypeNone,
+                              nullptr, 0.0, WICBitmapPaletteTypeCustom);
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("pixel conversion", hr);
+    return false;
+  }
+  chain.Extend(converter);
+
+  UINT current_width = 0, current_height = 0;
+  chain.end->GetSize(&current_width, &current_height);
+  if (current_width != scaled_width || current_height != scaled_height) {
+    ComPointer<IWICBitmapScaler> scaler;
+    hr = factory->CreateBitmapScaler(scaler.Out());
+    if (SUCCEEDED(hr)) {
+      hr = scaler->Initialize(chain.end.Get(), scaled_width, scaled_height,
+                              WICBitmapInterpolationModeFant);
+    }
+    if (FAILED(hr)) {
+      *error = DescribeFailure("scaling", hr);
+      return false;
+    }
+    chain.Extend(scaler);
+  }
+  // Every stage runs as the scaled copy is pulled into memory; it is then
+  // turned upright and cut here.
+  PixelGrid stored;
+  stored.width = scaled_width;
+  stored.height = scaled_height;
+  stored.pixel_bytes = working_bytes;
+  stored.bytes.resize(static_cast<size_t>(scaled_width) * scaled_height *
+                      working_bytes);
+  hr = chain.end->CopyPixels(nullptr, scaled_width * working_bytes,
+                             static_cast<UINT>(stored.bytes.size()),
+                             reinterpret_cast<BYTE*>(stored.bytes.data()));
+  if (FAILED(hr)) {
+    *error = DescribeFailure("decoding", hr);
+    return false;
+  }
+  std::string pixels = KeptBgr(TurnUpright(stored, orientation), plan);
+  if (pixels.empty()) {
+    *error = DescribeFailure("turning upright", E_UNEXPECTED);
+    return false;
+  }
+  ComPointer<IWICBitmap> bitmap;
+  hr = factory->CreateBitmapFromMemory(
+      plan.kept_width, plan.kept_height, GUID_WICPixelFormat24bppBGR,
+      plan.kept_width * 3, static_cast<UINT>(pixels.size()),
+      reinterpret_cast<BYTE*>(pixels.data()), bitmap.Out());
+  if (FAILED(hr)) {
+    *error = DescribeFailure("decoding", hr);
+    return false;
+  }
+  return EncodeJpeg(factory, bitmap.Get(), plan.kept_width, plan.kept_height,
+                    request.quality, jpeg, error);
+}
+
+// The decoders installed on this system, asked once: on Windows the HEIF
+// and WebP decoders are extensions that may be missing.
+bool WicImageCodec::CanDecode(std::string_view extension) const {
+  std::call_once(extensions_listed_, [this] {
+    IWICImagingFactory* factory = ThisThreadFactory();
+    ComPointer<IEnumUnknown> decoders;
+    if (factory == nullptr ||
+        FAILED(factory->CreateComponentEnumerator(
+            WICDecoder, WICComponentEnumerateDefault, decoders.Out()))) {
+      return;
+    }
+    ComPointer<IUnknown> item;
+    while (decoders->Next(1, item.Out(), nullptr) == S_OK) {
+      ComPointer<IWICBitmapCodecInfo> info;
+      UINT length = 0;
+      if (FAILED(
+              item->QueryInterface(IID_IWICBitmapCodecInfo, info.OutVoid())) ||
+          FAILED(info->GetFileExtensions(0, nullptr, &length)) || length == 0) {
+        continue;
+      }
+      std::wstring list(length, L'\0');
+      if (FAILED(info->GetFileExtensions(length, list.data(), &length))) {
+        continue;
+      }
+      list.resize(wcsnlen(list.c_str(), list.size()));
+      // ".jpeg,.jpe,.jpg" (Wine: ".jpg;.jpeg"): dots, any letter case.
+      std::string names = Narrow(list);
+      std::replace(names.begin(), names.end(), ';', ',');
+      std::string_view rest = names;
+      while (!rest.empty()) {
+        std::string_view name = TrimSpaces(SplitOff(&rest, ','));
+        if (StartsWith(name, ".")) name.remove_prefix(1);
+        if (!name.empty()) extensions_.insert(AsciiLower(name));
+      }
+    }
+  });
+  return extensions_.find(extension) != extensions_.end();
+}
+
+}  // namespace
+
+std::unique_ptr<ImageCodec> CreateSystemImageCodec() {
+  return std::make_unique<WicImageCodec>();
+}

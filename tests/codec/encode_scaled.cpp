@@ -1,0 +1,119 @@
+// The system's picture codec driven from the command line, for the codec
+// suite and the codec benchmark.
+//
+//   encode_scaled [--threads N] [--repeat N] SOURCE WIDTH HEIGHT crop|fit OUT
+//                 [QUALITY]
+//   encode_scaled --can-decode EXTENSION
+//
+// The first form writes the scaled JPEG to OUT (exit 0) or prints the
+// codec's error on stderr (exit 1). With --threads, N threads encode the
+// same picture at once (each --repeat times) and every result must be the
+// same bytes; with --repeat the milliseconds per picture are printed. The
+// second form exits 0 when the system can decode the extension, 1 when not.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/image_codec.h"
+#include "platform/platform.h"
+
+namespace {
+
+int Usage(Platform& platform) {
+  platform.ErrorStreamWrite(
+      "usage: encode_scaled [--threads N] [--repeat N] SOURCE WIDTH HEIGHT "
+      "crop|fit OUT [QUALITY]\n       encode_scaled --can-decode EXTENSION\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<Platform> platform = CreateSystemPlatform(argc, argv);
+  std::vector<std::string> args = platform->Arguments();
+  std::unique_ptr<ImageCodec> codec = CreateSystemImageCodec();
+  if (args.size() == 2 && args[0] == "--can-decode") {
+    return codec->CanDecode(args[1]) ? 0 : 1;
+  }
+  int threads = 1;
+  int repeat = 1;
+  bool timed = false;
+  size_t next = 0;
+  while (next + 1 < args.size() && StartsWith(args[next], "--")) {
+    int value = static_cast<int>(ReadInteger(args[next + 1]));
+    if (value < 1) return Usage(*platform);
+    if (args[next] == "--threads") {
+      threads = value;
+    } else if (args[next] == "--repeat") {
+      repeat = value;
+      timed = true;
+    } else {
+      return Usage(*platform);
+    }
+    next += 2;
+  }
+  if (args.size() - next != 5 && args.size() - next != 6) {
+    return Usage(*platform);
+  }
+  const std::string& source = args[next];
+  ScaledImageRequest request;
+  request.width = static_cast<int>(ReadInteger(args[next + 1]));
+  request.height = static_cast<int>(ReadInteger(args[next + 2]));
+  if (args[next + 3] != "crop" && args[next + 3] != "fit") {
+    return Usage(*platform);
+  }
+  request.crop = args[next + 3] == "crop";
+  const std::string& out = args[next + 4];
+  if (args.size() - next == 6) {
+    request.quality = static_cast<int>(ReadInteger(args[next + 5]));
+  }
+
+  struct Result {
+    bool ok = true;
+    std::string jpeg, error;
+  };
+  std::vector<Result> results(threads);
+  auto work = [&](Result* result) {
+    for (int i = 0; i < repeat && result->ok; ++i) {
+      result->ok = codec->EncodeScaledJpeg(source, request, &result->jpeg,
+                                           &result->error);
+    }
+  };
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> workers;
+  for (int i = 1; i < threads; ++i) workers.emplace_back(work, &results[i]);
+  work(&results[0]);
+  for (std::thread& worker : workers) worker.join();
+  double elapsed = std::chrono::duration<double, std::milli>(
+                       std::chrono::steady_clock::now() - start)
+                       .count();
+
+  for (const Result& result : results) {
+    if (!result.ok) {
+      platform->ErrorStreamWrite(result.error + "\n");
+      return 1;
+    }
+    if (result.jpeg != results[0].jpeg) {
+      platform->ErrorStreamWrite("threads made different pictures\n");
+      return 1;
+    }
+  }
+  std::unique_ptr<OutputFile> file = platform->CreateOutputFile(out);
+  if (!file->Write(results[0].jpeg) || !file->Commit()) {
+    platform->ErrorStreamWrite("cannot write " + out + ": " +
+                               platform->DescribeError(file->ErrorCode()) +
+                               "\n");
+    return 1;
+  }
+  if (timed) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.1f ms per picture\n",
+                  elapsed / (static_cast<double>(threads) * repeat));
+    platform->ConsoleWrite(line);
+    platform->ConsoleFlush();
+  }
+  return 0;
+}

@@ -6,9 +6,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Platform> platform = CreateSystemPlatform(argc, argv);
   EngineState engine;
   engine.platform = platform.get();
-#ifndef VISTRANE_NO_IMAGE_CODEC
   engine.makeImageCodec = CreateSystemImageCodec;
-#endif
   int code = RunEngine(engine, BuiltInLibraryBlocks());
   platform->ConsoleFlush();
   return code;

@@ -92,6 +92,19 @@ const KeyRow kKeyTable[] = {
     {"HelpSystemOptions", "System options:", "시스템 옵션:"},
     {"HelpExitCode", "Exit Code:", "Exit Code:"},
     {"HelpExamples", "Examples:", "예시:"},
+    {"ThumbnailProgress", "Thumbnails: ", "썸네일: "},
+    {"ThumbnailFailed", "[Warning] No thumbnail, the original is shown: ",
+     "[경고] 썸네일을 만들 수 없어 원본을 표시합니다: "},
+    {"ThumbnailNoDecoder",
+     "[Warning] No decoder on this system, originals are shown (HEIC/HEIF on "
+     "Windows needs the HEIF Image Extensions): ",
+     "[경고] 이 시스템에 디코더가 없어 원본을 표시합니다 (Windows의 "
+     "HEIC/HEIF는 HEIF 이미지 확장이 필요합니다): "},
+    {"UnshowableFiles",
+     "[Warning] Browsers cannot show some files found (HEIC, HEIF, TIFF, JPEG "
+     "XL); --thumbnails makes copies they show. Files: ",
+     "[경고] 브라우저가 표시할 수 없는 파일이 있습니다 (HEIC, HEIF, TIFF, JPEG "
+     "XL). --thumbnails 옵션이 표시 가능한 사본을 만듭니다. 파일 수: "},
 };
 
 std::string Filled(const char* text) {

@@ -123,7 +123,7 @@ TEST(PrintHelp, PrintsTheWholeHelpInTheCatalogueLanguage) {
   EXPECT_EQ(korean[6], "사용법: vistrane [옵션]");
   EXPECT_EQ(korean[8], "주요 옵션:");
   EXPECT_EQ(korean[12], "  -t, --thumb-size <px>  썸네일 크기 (기본: 100)");
-  EXPECT_EQ(korean[20],
+  EXPECT_EQ(korean[19],
             "  --thumbnails             페이지 옆 <페이지>_files 폴더에 썸네일 "
             "작성");
   EXPECT_EQ(korean[22], "시스템 옵션:");

@@ -327,13 +327,14 @@ void DropOwnCopies(EngineState& engine, std::string_view output_path) {
   const std::string source_key = platform.ComparableName(source);
   if (!StartsWith(folder_key, source_key)) return;
   const std::string inside = folder_key.substr(source_key.size());
-  images.erase(
-      std::remove_if(images.begin(), images.end(),
-                     [&](const ImageEntry& image) {
-                       if (!is_copy(image)) return false;
-                       const std::string_view directory = image.substr(
-                           0, image.size() - LastPathComponent(image).size());
-                       return platform.ComparableName(directory) == inside;
-                     }),
-      images.end());
+  images.erase(std::remove_if(
+                   images.begin(), images.end(),
+                   [&](const ImageEntry& image) {
+                     if (!is_copy(image)) return false;
+                     const std::string_view directory =
+                         std::string_view(image).substr(
+                             0, image.size() - LastPathComponent(image).size());
+                     return platform.ComparableName(directory) == inside;
+                   }),
+               images.end());
 }

@@ -269,11 +269,13 @@ def test_a_full_disk_under_the_copies_keeps_the_old_page(engine, box):
         pytest.skip("no tmpfs mount here (needs root)")
     try:
         src = os.path.join(box.base, "photos")
-        for k in range(40):
-            magick("-size", "1600x1600", "plasma:", "-quality", "95",
-                   os.path.join(src if os.path.isdir(src)
-                                else (os.makedirs(src) or src),
-                                f"n{k:02}.jpg"))
+        os.makedirs(src)
+        # Noise compresses badly: a few 1200 px copies fill the disk.
+        magick("-size", "1600x1600", "plasma:", "-quality", "95",
+               os.path.join(src, "n00.jpg"))
+        for k in range(1, 12):
+            shutil.copy(os.path.join(src, "n00.jpg"),
+                        os.path.join(src, f"n{k:02}.jpg"))
         page = os.path.join(root, "index.html")
         with open(page, "wb") as f:
             f.write(b"<!DOCTYPE html>the old page")

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode="${1:-test}"
-packages=(cmake g++ ninja-build googletest libmimalloc-dev)
+packages=(cmake g++ ninja-build googletest libmimalloc-dev pkg-config)
+packages+=(libvips-dev)  # the Linux engine's picture codec (--thumbnails)
 # Node.js may come from another packaging of the machine; install Debian's
 # only when there is none.
 command -v node >/dev/null || packages+=(nodejs)
@@ -18,7 +19,8 @@ if [ "$mode" = test ]; then
   packages+=(dpkg-dev file groff-base)  # file: CPack's dependency lookup
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
-  packages+=(hyperfine)  # bench/run_engine_bench.sh
+  packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
+  packages+=(hyperfine libvips-tools)  # bench/ (vipsthumbnail for thumbnails)
   packages+=(clang libclang-rt-14-dev)  # the fuzz preset
 fi
 

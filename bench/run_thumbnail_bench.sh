@@ -69,7 +69,7 @@ first=()
 for ((r = 0; r < rounds; r++)); do
   json="$out/first-$r.json"
   a=(-n engine --prepare "rm -rf $photos/index_files" "$engine_cmd")
-  b=(-n vipsthumbnail --prepare "rm -rf $vips_out; mkdir -p $vips_out" "$vips_cmd")
+  b=(-n vipsthumbnail --prepare "sh -c 'rm -rf $vips_out && mkdir -p $vips_out'" "$vips_cmd")
   if ((r % 2)); then set -- "${b[@]}" "${a[@]}"; else set -- "${a[@]}" "${b[@]}"; fi
   hyperfine -N --runs 2 --export-json "$json" "$@" >/dev/null
   first+=("$json")

@@ -63,7 +63,8 @@ int InitEngine(EngineState& engine, const LibraryBlocks& blocks) {
 
 // The thumbnails and viewer copies beside the page, before the page that
 // points at them. False after an output failure has been reported.
-bool MakeCopies(EngineState& engine, std::string_view output_path) {
+bool MakeCopies(EngineState& engine, std::string_view output_path,
+                std::vector<std::string>* stale) {
   std::unique_ptr<ImageCodec> codec =
       engine.makeImageCodec ? engine.makeImageCodec() : nullptr;
   if (!codec) {
@@ -71,7 +72,9 @@ bool MakeCopies(EngineState& engine, std::string_view output_path) {
                                "this build has no picture codec", 0);
   }
   CopyFailure failure;
-  if (MakeImageCopies(engine, *codec, output_path, &failure)) return true;
+  if (MakeImageCopies(engine, *codec, output_path, &failure, stale)) {
+    return true;
+  }
   return ReportOutputFailure(engine, failure.path,
                              engine.platform->DescribeError(failure.errorCode),
                              failure.errorCode);
@@ -145,8 +148,9 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   // The page never takes the place of a picture it shows.
   const bool output_is_an_image =
       OutputIsAnImage(engine, o.outputPath, engine.images);
+  std::vector<std::string> stale_copies;
   if (o.thumbnails && !output_is_an_image &&
-      !MakeCopies(engine, o.outputPath)) {
+      !MakeCopies(engine, o.outputPath, &stale_copies)) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;
   }
@@ -165,6 +169,7 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;
   }
+  RemoveStaleCopies(*engine.platform, stale_copies);
   LogLine(engine, engine.Text(Msg::GenSuccess) + o.outputPath);
   return kExitSuccess;
 }

@@ -165,15 +165,17 @@ void WarnMissingDecoders(EngineState& engine,
 
 // Copies of this program's naming that no image uses any more. Nothing
 // else in the folder is touched.
-void RemoveStaleCopies(Platform& platform, const std::string& folder,
-                       const FolderListing& listing,
-                       const std::unordered_set<std::string>& in_use) {
+std::vector<std::string> StaleCopies(
+    const std::string& folder, char separator, const FolderListing& listing,
+    const std::unordered_set<std::string>& in_use) {
+  std::vector<std::string> stale;
   for (size_t i = 0; i < listing.entries.size(); ++i) {
     const std::string_view name = listing.Name(i);
     if (listing.entries[i].is_folder || !IsCopyName(name)) continue;
     if (in_use.count(std::string(name)) > 0) continue;
-    platform.RemoveFile(folder + platform.Separator() + std::string(name));
+    stale.push_back(folder + separator + std::string(name));
   }
+  return stale;
 }
 
 // The page replaces what a link at its path points to, so its folder of
@@ -205,7 +207,8 @@ ScaledImageRequest ViewerCopyRequest() {
 }
 
 bool MakeImageCopies(EngineState& engine, ImageCodec& codec,
-                     std::string_view output_path, CopyFailure* failure) {
+                     std::string_view output_path, CopyFailure* failure,
+                     std::vector<std::string>* stale) {
   Platform& platform = *engine.platform;
   const char separator = engine.Separator();
   const std::vector<ImageEntry>& images = engine.images;
@@ -301,8 +304,13 @@ bool MakeImageCopies(EngineState& engine, ImageCodec& codec,
     LogLine(engine, engine.Text(Msg::ThumbnailFailed) + images[job.image] +
                         " (" + work.errors[j] + ")");
   }
-  RemoveStaleCopies(platform, folder, listing, in_use);
+  *stale = StaleCopies(folder, separator, listing, in_use);
   return true;
+}
+
+void RemoveStaleCopies(Platform& platform,
+                       const std::vector<std::string>& stale) {
+  for (const std::string& path : stale) platform.RemoveFile(path);
 }
 
 void DropOwnCopies(EngineState& engine, std::string_view output_path) {

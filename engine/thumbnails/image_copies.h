@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/engine_state.h"
 #include "platform/image_codec.h"
@@ -26,9 +27,14 @@ struct CopyFailure {
 // Fills engine.copies, one per image, making what is missing in
 // CopiesFolderOf(output_path) on every core. A picture that cannot be
 // decoded gets a warning line and keeps its original. False on an output
-// failure, described in *failure.
+// failure, described in *failure. *stale gets the copies of this
+// program's naming that no image uses any more, for RemoveStaleCopies
+// once the new page is in place: until then the old page may show them.
 bool MakeImageCopies(EngineState& engine, ImageCodec& codec,
-                     std::string_view output_path, CopyFailure* failure);
+                     std::string_view output_path, CopyFailure* failure,
+                     std::vector<std::string>* stale);
+void RemoveStaleCopies(Platform& platform,
+                       const std::vector<std::string>& stale);
 
 // Drops from engine.images the copies an earlier run left in the folder
 // beside the page, when that folder lies inside the source folder: they

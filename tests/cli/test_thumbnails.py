@@ -293,3 +293,26 @@ def test_a_full_disk_under_the_copies_keeps_the_old_page(engine, box):
                   "the old page was replaced")
     finally:
         subprocess.run(["umount", root], capture_output=True)
+
+
+def test_a_page_that_cannot_be_replaced_keeps_the_copies_it_shows(engine, box):
+    src = os.path.join(box.base, "photos")
+    photo(os.path.join(src, "a.jpg"))
+    rc, _, page = run(engine, box, src, "--thumbnails")
+    check(rc == 0, f"first run: exit code {rc}")
+    old_page = read_page(page)
+    old_copy = os.path.join(src, manifest(old_page)["a"]["g"])
+    photo(os.path.join(src, "a.jpg"), width=600)  # edited
+    os.chmod(page, 0o444)                          # and the page read-only
+    try:
+        rc, _, _ = run(engine, box, src, "--thumbnails")
+        check(rc == 3, f"read-only page: exit code {rc}")
+        check(read_page(page) == old_page, "the old page was replaced")
+        check(os.path.isfile(old_copy), "the old page lost its thumbnail")
+    finally:
+        os.chmod(page, 0o644)
+    rc, _, page = run(engine, box, src, "--thumbnails")
+    check(rc == 0, f"third run: exit code {rc}")
+    check(not os.path.exists(old_copy), "the stale copy stayed")
+    check(os.path.isfile(os.path.join(src, manifest(read_page(page))["a"]["g"])),
+          "the new copy is missing")

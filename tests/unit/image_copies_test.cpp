@@ -20,6 +20,7 @@ constexpr char kFolder[] = "/pics/index_files";
 struct CopiesFixture : EngineFixture {
   FakeImageCodec codec;
   CopyFailure failure;
+  std::vector<std::string> stale;
 
   CopiesFixture() {
     engine.options.sourceDir = "/pics/";
@@ -33,7 +34,12 @@ struct CopiesFixture : EngineFixture {
   bool Make() {
     engine.copies.clear();
     platform.console.clear();
-    return MakeImageCopies(engine, codec, "/pics/index.html", &failure);
+    stale.clear();
+    if (!MakeImageCopies(engine, codec, "/pics/index.html", &failure, &stale)) {
+      return false;
+    }
+    RemoveStaleCopies(platform, stale);
+    return true;
   }
 
   std::string InFolder(const std::string& address) const {

@@ -65,14 +65,9 @@ int InitEngine(EngineState& engine, const LibraryBlocks& blocks) {
 // points at them. False after an output failure has been reported.
 bool MakeCopies(EngineState& engine, std::string_view output_path,
                 std::vector<std::string>* stale) {
-  std::unique_ptr<ImageCodec> codec =
-      engine.makeImageCodec ? engine.makeImageCodec() : nullptr;
-  if (!codec) {
-    return ReportOutputFailure(engine, output_path,
-                               "this build has no picture codec", 0);
-  }
   CopyFailure failure;
-  if (MakeImageCopies(engine, *codec, output_path, &failure, stale)) {
+  if (MakeImageCopies(engine, engine.makeImageCodec, output_path, &failure,
+                      stale)) {
     return true;
   }
   return ReportOutputFailure(engine, failure.path,

@@ -206,7 +206,7 @@ ScaledImageRequest ViewerCopyRequest() {
                             kViewerQuality};
 }
 
-bool MakeImageCopies(EngineState& engine, ImageCodec& codec,
+bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
                      std::string_view output_path, CopyFailure* failure,
                      std::vector<std::string>* stale) {
   Platform& platform = *engine.platform;
@@ -240,18 +240,10 @@ bool MakeImageCopies(EngineState& engine, ImageCodec& codec,
   work.viewer = ViewerCopyRequest();
   engine.copies.assign(images.size(), ImageCopies());
   std::unordered_set<std::string> in_use;
-  std::vector<std::string> missing_order;
-  std::map<std::string, size_t> missing_counts;
-  std::vector<int> jobs_of_image(images.size(), 0);
+  std::vector<CopyJob> wanted;
   size_t images_with_copies = 0;
-  size_t images_needing_work = 0;
   const std::string& source = engine.options.sourceDir;
   for (size_t k = 0; k < images.size(); ++k) {
-    const std::string extension = LoweredExtension(images[k]);
-    if (!codec.CanDecode(extension)) {
-      if (missing_counts[extension]++ == 0) missing_order.push_back(extension);
-      continue;
-    }
     FileStatus status;
     // Gone since the scan: the page still names it, as it would anyway.
     if (!platform.ReadFileStatus(source + images[k], &status)) continue;
@@ -263,17 +255,47 @@ bool MakeImageCopies(EngineState& engine, ImageCodec& codec,
       *address = from_page + name;
       in_use.insert(name);
       if (present.count(name) == 0) {
-        work.jobs.push_back(CopyJob{k, kind, std::move(name)});
-        ++jobs_of_image[k];
+        wanted.push_back(CopyJob{k, kind, std::move(name)});
       }
     };
     want(CopyKind::kGrid, work.grid, &copies.grid);
-    if (!BrowsersCanShow(extension)) {
+    if (!BrowsersCanShow(LoweredExtension(images[k]))) {
       want(CopyKind::kViewer, work.viewer, &copies.viewer);
     }
-    if (jobs_of_image[k] > 0) ++images_needing_work;
+  }
+
+  // The codec library is loaded only when there is something to make: a
+  // run over an unchanged folder costs its listing and one look at each
+  // picture's size and time.
+  std::unique_ptr<ImageCodec> codec =
+      !wanted.empty() && make_codec ? make_codec() : nullptr;
+  std::vector<std::string> missing_order;
+  std::map<std::string, size_t> missing_counts;
+  std::vector<int> jobs_of_image(images.size(), 0);
+  size_t last_counted = images.size();
+  for (CopyJob& job : wanted) {
+    const std::string extension = LoweredExtension(images[job.image]);
+    if (codec == nullptr || !codec->CanDecode(extension)) {
+      ImageCopies& copies = engine.copies[job.image];
+      (job.kind == CopyKind::kGrid ? copies.grid : copies.viewer).clear();
+      if (job.image != last_counted && missing_counts[extension]++ == 0) {
+        missing_order.push_back(extension);
+      }
+      last_counted = job.image;
+      continue;
+    }
+    ++jobs_of_image[job.image];
+    work.jobs.push_back(std::move(job));
   }
   WarnMissingDecoders(engine, missing_order, missing_counts);
+  const size_t images_needing_work = static_cast<size_t>(std::count_if(
+      jobs_of_image.begin(), jobs_of_image.end(), [](int n) { return n > 0; }));
+  // Pictures left on their originals for want of a decoder count as done.
+  const size_t images_undecodable = [&] {
+    size_t n = 0;
+    for (const auto& [extension, count] : missing_counts) n += count;
+    return n;
+  }();
 
   work.errors.resize(work.jobs.size());
   work.made.reset(new std::atomic<bool>[work.jobs.size()]);
@@ -282,9 +304,10 @@ bool MakeImageCopies(EngineState& engine, ImageCodec& codec,
   for (size_t k = 0; k < images.size(); ++k) {
     work.remaining[k].store(jobs_of_image[k]);
   }
-  const WorkerInput in{platform, codec, source, folder, images};
-  if (images_with_copies > 0) {
-    RunWorkers(engine, in, work, images_needing_work, images_with_copies);
+  if (images_with_copies > images_undecodable) {
+    const WorkerInput in{platform, *codec, source, folder, images};
+    RunWorkers(engine, in, work, images_needing_work,
+               images_with_copies - images_undecodable);
   }
   if (work.failure.errorCode != 0) {
     *failure = work.failure;

@@ -4,6 +4,8 @@
 // no image uses any more.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +28,15 @@ struct CopyFailure {
 
 // Fills engine.copies, one per image, making what is missing in
 // CopiesFolderOf(output_path) on every core. A picture that cannot be
-// decoded gets a warning line and keeps its original. False on an output
-// failure, described in *failure. *stale gets the copies of this
+// decoded gets a warning line and keeps its original; so do the pictures
+// of a format the codec has no decoder for (one line for all of them). False on
+// an output failure, described in *failure. *stale gets the copies of this
 // program's naming that no image uses any more, for RemoveStaleCopies
 // once the new page is in place: until then the old page may show them.
-bool MakeImageCopies(EngineState& engine, ImageCodec& codec,
+// Makes the system's codec; called only when some copy is to be made.
+using ImageCodecMaker = std::function<std::unique_ptr<ImageCodec>()>;
+
+bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
                      std::string_view output_path, CopyFailure* failure,
                      std::vector<std::string>* stale);
 void RemoveStaleCopies(Platform& platform,

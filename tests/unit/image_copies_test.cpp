@@ -21,6 +21,25 @@ struct CopiesFixture : EngineFixture {
   FakeImageCodec codec;
   CopyFailure failure;
   std::vector<std::string> stale;
+  int codecs_made = 0;
+
+  // The stage owns the codec it is handed; the fixture keeps the one that
+  // records the calls.
+  class SharedCodec : public ImageCodec {
+   public:
+    explicit SharedCodec(FakeImageCodec* codec) : codec_(codec) {}
+    bool EncodeScaledJpeg(std::string_view source,
+                          const ScaledImageRequest& request, std::string* jpeg,
+                          std::string* error) override {
+      return codec_->EncodeScaledJpeg(source, request, jpeg, error);
+    }
+    bool CanDecode(std::string_view extension) const override {
+      return codec_->CanDecode(extension);
+    }
+
+   private:
+    FakeImageCodec* codec_;
+  };
 
   CopiesFixture() {
     engine.options.sourceDir = "/pics/";
@@ -35,7 +54,11 @@ struct CopiesFixture : EngineFixture {
     engine.copies.clear();
     platform.console.clear();
     stale.clear();
-    if (!MakeImageCopies(engine, codec, "/pics/index.html", &failure, &stale)) {
+    const ImageCodecMaker maker = [this] {
+      ++codecs_made;
+      return std::unique_ptr<ImageCodec>(new SharedCodec(&codec));
+    };
+    if (!MakeImageCopies(engine, maker, "/pics/index.html", &failure, &stale)) {
       return false;
     }
     RemoveStaleCopies(platform, stale);
@@ -97,6 +120,7 @@ TEST(MakeImageCopies, ASecondRunOverUnchangedPicturesWritesNothing) {
   f.codec.calls.clear();
   ASSERT_TRUE(f.Make());
   EXPECT_TRUE(f.codec.calls.empty());
+  EXPECT_EQ(f.codecs_made, 1) << "the codec is made only when there is work";
   EXPECT_EQ(f.platform.commits.size(), commits);
   EXPECT_TRUE(f.platform.removed.empty());
   ASSERT_EQ(f.engine.copies.size(), first.size());

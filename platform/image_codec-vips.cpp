@@ -12,6 +12,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,18 +27,34 @@ namespace {
 
 // The functions of libvips (and of the GLib it brings) the codec calls.
 struct VipsFunctions {
-#define VISTRANE_VIPS_FUNCTIONS(X)                                            \
-  X(vips_version)                                                             \
-  X(vips_init)                                                                \
-  X(vips_concurrency_set) X(vips_cache_set_max) X(vips_cache_set_max_mem)     \
-      X(vips_error_buffer) X(vips_error_clear) X(vips_source_new_from_file)   \
-          X(vips_thumbnail_source) X(vips_jpegsave_buffer)                    \
-              X(vips_image_hasalpha) X(vips_array_double_new) X(vips_flatten) \
-                  X(vips_area_unref) X(vips_colourspace) X(vips_cast_uchar)   \
-                      X(vips_type_map_all) X(g_type_from_name)                \
-                          X(g_type_class_ref) X(g_type_class_unref)           \
-                              X(g_object_ref) X(g_object_unref) X(g_free)     \
-                                  X(g_log_set_handler)
+// clang-format off
+#define VISTRANE_VIPS_FUNCTIONS(X) \
+  X(vips_version) \
+  X(vips_init) \
+  X(vips_shutdown) \
+  X(vips_concurrency_set) \
+  X(vips_cache_set_max) \
+  X(vips_cache_set_max_mem) \
+  X(vips_error_buffer) \
+  X(vips_error_clear) \
+  X(vips_source_new_from_file) \
+  X(vips_thumbnail_source) \
+  X(vips_jpegsave_buffer) \
+  X(vips_image_hasalpha) \
+  X(vips_array_double_new) \
+  X(vips_flatten) \
+  X(vips_area_unref) \
+  X(vips_colourspace) \
+  X(vips_cast_uchar) \
+  X(vips_type_map_all) \
+  X(g_type_from_name) \
+  X(g_type_class_ref) \
+  X(g_type_class_unref) \
+  X(g_object_ref) \
+  X(g_object_unref) \
+  X(g_free) \
+  X(g_log_set_handler)
+// clang-format on
 #define VISTRANE_DECLARE(name) decltype(&::name) name = nullptr;
   VISTRANE_VIPS_FUNCTIONS(VISTRANE_DECLARE)
 #undef VISTRANE_DECLARE
@@ -78,6 +95,9 @@ const VipsFunctions* StartVips() {
     // Every picture is read once: a cache would only hold memory.
     functions.vips_cache_set_max(0);
     functions.vips_cache_set_max_mem(0);
+    // Its worker threads end with it; left running at exit, they are
+    // still inside the library while the process is taken down.
+    std::atexit([] { functions.vips_shutdown(); });
     started = true;
   });
   return started ? &functions : nullptr;

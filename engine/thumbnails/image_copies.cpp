@@ -54,7 +54,7 @@ struct CopyWork {
 
 struct WorkerInput {
   Platform& platform;
-  ImageCodec& codec;
+  ImageCodec* codec;          // null only when there is no job
   const std::string& source;  // with its final separator
   const std::string& folder;
   const std::vector<ImageEntry>& images;
@@ -80,7 +80,7 @@ void RunWorker(const WorkerInput& in, CopyWork& work) {
     if (at >= work.jobs.size() || work.stop.load()) return;
     const CopyJob& job = work.jobs[at];
     error.clear();
-    if (in.codec.EncodeScaledJpeg(
+    if (in.codec->EncodeScaledJpeg(
             in.source + in.images[job.image],
             job.kind == CopyKind::kGrid ? work.grid : work.viewer, &jpeg,
             &error)) {
@@ -305,7 +305,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     work.remaining[k].store(jobs_of_image[k]);
   }
   if (images_with_copies > images_undecodable) {
-    const WorkerInput in{platform, *codec, source, folder, images};
+    const WorkerInput in{platform, codec.get(), source, folder, images};
     RunWorkers(engine, in, work, images_needing_work,
                images_with_copies - images_undecodable);
   }

@@ -318,10 +318,82 @@ struct Chain {
   }
 };
 
+// The frame scaled to `width` x `height` (still as stored, not turned) in
+// premultiplied BGRA: the decoder's own reduced decoding where it has one,
+// the colour profile applied when `manage_colour` and the system can (then
+// *managed is set), the scaler for the rest.
+bool PullScaledPixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
+                      bool manage_colour, UINT width, UINT height,
+                      PixelGrid* stored, bool* managed, std::string* error) {
+  *managed = false;
+  // Premultiplied 8-bit BGRA is the one form every converter reaches from
+  // every format (Wine's gets no further than this from indexed and
+  // greyscale pixels), and the scaler weighs transparent pixels right in it.
+  const WICPixelFormatGUID& working = GUID_WICPixelFormat32bppPBGRA;
+  const UINT working_bytes = 4;
+
+  Chain chain;
+  chain.end = DecodeReduced(factory, frame, width, height);
+  if (!chain.end) {
+    frame->QueryInterface(IID_IWICBitmapSource, chain.end.OutVoid());
+  }
+  // The colour transform hands over straight alpha; the converter below
+  // premultiplies it.
+  if (manage_colour) {
+    if (ComPointer<IWICBitmapSource> srgb = ToSrgb(
+            factory, frame, chain.end.Get(), GUID_WICPixelFormat32bppBGRA)) {
+      chain.end = std::move(srgb);
+      *managed = true;
+    }
+  }
+  // Every later stage gets the working form: greyscale, CMYK, indexed and
+  // 16-bit pixels do not survive every scaler and encoder.
+  ComPointer<IWICFormatConverter> converter;
+  HRESULT hr = factory->CreateFormatConverter(converter.Out());
+  if (SUCCEEDED(hr)) {
+    hr =
+        converter->Initialize(chain.end.Get(), working, WICBitmapDitherTypeNone,
+                              nullptr, 0.0, WICBitmapPaletteTypeCustom);
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("pixel conversion", hr);
+    return false;
+  }
+  chain.Extend(converter);
+
+  UINT current_width = 0, current_height = 0;
+  chain.end->GetSize(&current_width, &current_height);
+  if (current_width != width || current_height != height) {
+    ComPointer<IWICBitmapScaler> scaler;
+    hr = factory->CreateBitmapScaler(scaler.Out());
+    if (SUCCEEDED(hr)) {
+      hr = scaler->Initialize(chain.end.Get(), width, height,
+                              WICBitmapInterpolationModeFant);
+    }
+    if (FAILED(hr)) {
+      *error = DescribeFailure("scaling", hr);
+      return false;
+    }
+    chain.Extend(scaler);
+  }
+  stored->width = width;
+  stored->height = height;
+  stored->pixel_bytes = working_bytes;
+  stored->bytes.assign(static_cast<size_t>(width) * height * working_bytes,
+                       '\0');
+  hr = chain.end->CopyPixels(nullptr, width * working_bytes,
+                             static_cast<UINT>(stored->bytes.size()),
+                             reinterpret_cast<BYTE*>(stored->bytes.data()));
+  if (FAILED(hr)) {
+    *error = DescribeFailure("decoding", hr);
+    return false;
+  }
+  return true;
+}
+
 // The kept part of the upright copy (premultiplied BGRA) as 24-bit BGR.
-// Transparent pixels are
-// laid on white: a JPEG has no alpha, and what a transparent pixel's colour
-// channels hold is arbitrary.
+// Transparent pixels are laid on white: a JPEG has no alpha, and what a
+// transparent pixel's colour channels hold is arbitrary.
 std::string KeptBgr(const PixelGrid& upright, const ScaledGeometry& plan) {
   if (upright.pixel_bytes != 4 || upright.width != plan.scaled_width ||
       upright.height != plan.scaled_height) {
@@ -430,9 +502,16 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
   }
   std::wstring path = LongPath(source);
   ComPointer<IWICBitmapDecoder> decoder;
-  HRESULT hr = factory->CreateDecoderFromFilename(
-      path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-      decoder.Out());
+  HRESULT hr = E_FAIL;
+  // Wine's JPEG decoder puts a large progressive picture's coefficients in
+  // a temporary file, and making it fails now and then while other threads
+  // do the same (E_FAIL, "Failed to create temporary file"); a new try
+  // succeeds. A file that is really broken fails every try.
+  for (int attempt = 0; attempt < 3 && hr == E_FAIL; ++attempt) {
+    hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                            WICDecodeMetadataCacheOnDemand,
+                                            decoder.Out());
+  }
   if (FAILED(hr)) {
     *error = DescribeFailure("opening", hr);
     return false;
@@ -460,68 +539,19 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
   UINT scaled_width = swapped ? plan.scaled_height : plan.scaled_width;
   UINT scaled_height = swapped ? plan.scaled_width : plan.scaled_height;
 
-  // Premultiplied 8-bit BGRA is the one form every converter reaches from
-  // every format (Wine's gets no further than this from indexed and
-  // greyscale pixels), and the scaler weighs transparent pixels right in it.
-  const WICPixelFormatGUID& working = GUID_WICPixelFormat32bppPBGRA;
-  const UINT working_bytes = 4;
-
-  Chain chain;
-  chain.end = DecodeReduced(factory, frame.Get(), scaled_width, scaled_height);
-  if (!chain.end) {
-    frame->QueryInterface(IID_IWICBitmapSource, chain.end.OutVoid());
-  }
-  // The colour transform hands over straight alpha; the converter below
-  // premultiplies it.
-  if (ComPointer<IWICBitmapSource> srgb =
-          ToSrgb(factory, frame.Get(), chain.end.Get(),
-                 GUID_WICPixelFormat32bppBGRA)) {
-    chain.end = std::move(srgb);
-  }
-  // Every later stage gets the working form: greyscale, CMYK, indexed and
-  // 16-bit pixels do not survive every scaler and encoder.
-  ComPointer<IWICFormatConverter> converter;
-  hr = factory->CreateFormatConverter(converter.Out());
-  if (SUCCEEDED(hr)) {
-    hr =
-        converter->Initialize(chain.end.Get(), working, WICBitmapDitherTypeNone,
-                              nullptr, 0.0, WICBitmapPaletteTypeCustom);
-  }
-  if (FAILED(hr)) {
-    *error = DescribeFailure("pixel conversion", hr);
-    return false;
-  }
-  chain.Extend(converter);
-
-  UINT current_width = 0, current_height = 0;
-  chain.end->GetSize(&current_width, &current_height);
-  if (current_width != scaled_width || current_height != scaled_height) {
-    ComPointer<IWICBitmapScaler> scaler;
-    hr = factory->CreateBitmapScaler(scaler.Out());
-    if (SUCCEEDED(hr)) {
-      hr = scaler->Initialize(chain.end.Get(), scaled_width, scaled_height,
-                              WICBitmapInterpolationModeFant);
-    }
-    if (FAILED(hr)) {
-      *error = DescribeFailure("scaling", hr);
-      return false;
-    }
-    chain.Extend(scaler);
-  }
   // Every stage runs as the scaled copy is pulled into memory; it is then
   // turned upright and cut here.
   PixelGrid stored;
-  stored.width = scaled_width;
-  stored.height = scaled_height;
-  stored.pixel_bytes = working_bytes;
-  stored.bytes.resize(static_cast<size_t>(scaled_width) * scaled_height *
-                      working_bytes);
-  hr = chain.end->CopyPixels(nullptr, scaled_width * working_bytes,
-                             static_cast<UINT>(stored.bytes.size()),
-                             reinterpret_cast<BYTE*>(stored.bytes.data()));
-  if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
-    return false;
+  bool managed = false;
+  if (!PullScaledPixels(factory, frame.Get(), true, scaled_width, scaled_height,
+                        &stored, &managed, error)) {
+    // A profile the system accepts but then cannot apply to these pixels
+    // must not cost the picture: it is then taken as sRGB.
+    if (!managed ||
+        !PullScaledPixels(factory, frame.Get(), false, scaled_width,
+                          scaled_height, &stored, &managed, error)) {
+      return false;
+    }
   }
   std::string pixels = KeptBgr(TurnUpright(stored, orientation), plan);
   if (pixels.empty()) {

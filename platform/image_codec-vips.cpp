@@ -46,6 +46,8 @@ struct VipsFunctions {
   X(vips_area_unref) \
   X(vips_colourspace) \
   X(vips_cast_uchar) \
+  X(vips_image_get_typeof) \
+  X(vips_icc_transform) \
   X(vips_type_map_all) \
   X(g_type_from_name) \
   X(g_type_class_ref) \
@@ -244,6 +246,18 @@ class VipsImageCodec : public ImageCodec {
   // grey.
   bool ToEightBitSrgb(VipsImage* image, Owned<VipsImage>* out) const {
     const VipsFunctions& vips = *vips_;
+    // An embedded colour profile (Adobe RGB, Display P3, a printer's CMYK)
+    // is applied to the small picture: this libvips' thumbnail leaves the
+    // colours as they are stored. A picture without one is taken as sRGB
+    // already; a round trip through a profile would shift its colours.
+    Owned<VipsImage> managed(vips);
+    if (vips.vips_image_get_typeof(image, VIPS_META_ICC_NAME) != 0) {
+      if (vips.vips_icc_transform(image, managed.Out(), "srgb", "embedded",
+                                  TRUE, nullptr) != 0) {
+        return false;
+      }
+      image = managed.Get();
+    }
     Owned<VipsImage> flat(vips);
     if (vips.vips_image_hasalpha(image)) {
       double white[] = {255.0, 255.0, 255.0};

@@ -22,6 +22,7 @@ if [ "$mode" = test ]; then
   packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
   packages+=(hyperfine libvips-tools)  # bench/ (vipsthumbnail for thumbnails)
   packages+=(clang libclang-rt-14-dev)  # the fuzz preset
+  packages+=(libgs-common)  # the codec suite's colour profiles
 fi
 
 missing=()

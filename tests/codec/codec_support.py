@@ -124,11 +124,12 @@ class Pictures:
                    path)
         return path
 
-    def get(self, name, *convert_args, source=None):
-        """`name` made from the upright picture (or `source`) by convert."""
+    def get(self, name, *convert_args, source=None, coder=""):
+        """`name` made from the upright picture (or `source`) by convert;
+        `coder` ("PNG64:") fixes the file's exact form."""
         path = self.folder / name
         if not path.exists():
-            magick(source or self.upright(), *convert_args, path)
+            magick(source or self.upright(), *convert_args, f"{coder}{path}")
         return path
 
     def stored_turned(self, orientation, suffix="jpg"):

@@ -43,26 +43,29 @@ def test_tiff_orientation_gives_an_upright_copy(codec, pictures, out):
     assert_quarters(out)
 
 
-# Each format the platform decodes, from the same upright picture.
+# Each format the platform decodes, from the same upright picture: the
+# convert arguments and the coder that fixes the file's pixel form.
 FORMATS = {
-    "png-8-alpha.png": ["-alpha", "set", "-depth", "8"],
-    "png-16-alpha.png": ["-alpha", "set", "-depth", "16"],
-    "indexed.gif": [],
-    "indexed.bmp": [],
-    "truecolour.bmp": ["-type", "TrueColor"],
-    "plain.tif": [],
-    "cmyk.jpg": ["-colorspace", "CMYK"],
-    "progressive.jpg": ["-interlace", "JPEG"],
+    "indexed.png": ([], "PNG8:"),
+    "rgba-8.png": (["-alpha", "set"], "PNG32:"),
+    "rgba-16.png": (["-alpha", "set"], "PNG64:"),
+    "indexed.gif": ([], ""),
+    "indexed.bmp": (["-type", "Palette"], "BMP3:"),
+    "truecolour.bmp": (["-type", "TrueColor"], "BMP3:"),
+    "indexed.tif": (["-type", "Palette"], ""),
+    "truecolour.tif": (["-type", "TrueColor"], ""),
+    "cmyk.jpg": (["-colorspace", "CMYK"], ""),
+    "progressive.jpg": (["-interlace", "JPEG"], ""),
 }
 
 
 @pytest.mark.parametrize("name", sorted(FORMATS))
 def test_each_format_decodes_to_a_baseline_jpeg(codec, pictures, out, name):
-    args = FORMATS[name]
+    args, coder = FORMATS[name]
     extension = name.rsplit(".", 1)[1]
     if not codec.wine and not codec.can_decode(extension):
         pytest.skip(f"this system's codec has no {extension} decoder")
-    source = pictures.get(name, *args)
+    source = pictures.get(name, *args, coder=coder)
     rc, err = codec.encode(source, 200, 200, "fit", out)
     assert rc == 0, err
     assert size_of(out) == (200, 150)
@@ -87,7 +90,7 @@ def test_transparent_pixels_are_laid_on_white(codec, pictures, out):
     # The middle is fully transparent over black colour channels.
     source = pictures.get("hole.png", "-alpha", "set", "-region",
                           "100x100+150+100", "-fill", "rgba(0,0,0,0)",
-                          "-draw", "color 0,0 reset")
+                          "-draw", "color 0,0 reset", coder="PNG32:")
     rc, err = codec.encode(source, 200, 200, "fit", out)
     assert rc == 0, err
     assert near(colour_at(out, 100, 75), (255, 255, 255), 12)

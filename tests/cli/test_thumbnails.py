@@ -316,3 +316,53 @@ def test_a_page_that_cannot_be_replaced_keeps_the_copies_it_shows(engine, box):
     check(not os.path.exists(old_copy), "the stale copy stayed")
     check(os.path.isfile(os.path.join(src, manifest(read_page(page))["a"]["g"])),
           "the new copy is missing")
+
+
+@native_only
+def test_a_page_behind_a_link_gets_its_copies_where_it_lands(engine, box):
+    src = os.path.join(box.base, "photos")
+    photo(os.path.join(src, "a.jpg"))
+    elsewhere = os.path.join(box.base, "site")
+    os.makedirs(elsewhere)
+    real = os.path.join(elsewhere, "Gallery.HTML")
+    with open(real, "wb") as f:
+        f.write(b"<!DOCTYPE html>old")
+    link = os.path.join(src, "index.html")
+    os.symlink(real, link)
+    rc, lines, _ = run(engine, box, src, "--thumbnails")
+    check(rc == 0, f"exit code {rc}: {lines}")
+    check(os.path.islink(link), "the link was replaced")
+    record = manifest(read_page(real))["a"]
+    check(record["g"].startswith("Gallery_files/"), f"{record}")
+    check(os.path.isfile(os.path.join(elsewhere, record["g"])),
+          "the copy is not beside the page")
+    check(not os.path.exists(os.path.join(src, "index_files")),
+          "a folder was made beside the link")
+
+
+@native_only
+def test_two_runs_at_once_on_one_page_both_finish_with_whole_copies(
+        engine, box):
+    src = os.path.join(box.base, "photos")
+    for k in range(24):
+        photo(os.path.join(src, f"p{k:02}.jpg"), width=1600, height=1200)
+    page = os.path.join(src, "index.html")
+    runs = [subprocess.Popen(
+        [engine.path, "-q", "-s", src, "-o", page, "-e", "jpg",
+         "--thumbnails"], stderr=subprocess.PIPE) for _ in range(2)]
+    for process in runs:
+        _, err = process.communicate(timeout=120)
+        check(process.returncode == 0,
+              f"exit code {process.returncode}: {err!r}")
+    folder = os.path.join(src, "index_files")
+    names = sorted(os.listdir(folder))
+    check(len(names) == 24 and all(COPY_NAME.match(n) for n in names),
+          f"{len(names)} files: {names[:4]}...")
+    for name in names:
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        check(data.startswith(b"\xff\xd8") and data.endswith(b"\xff\xd9"),
+              f"{name} is not a whole JPEG")
+    check(all(os.path.basename(r["g"]) in names
+              for r in manifest(read_page(page)).values()),
+          "the page names a copy that is not there")

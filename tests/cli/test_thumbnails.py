@@ -366,3 +366,25 @@ def test_two_runs_at_once_on_one_page_both_finish_with_whole_copies(
     check(all(os.path.basename(r["g"]) in names
               for r in manifest(read_page(page)).values()),
           "the page names a copy that is not there")
+
+
+def test_a_format_without_a_decoder_is_named_once_and_shown_as_it_is(
+        engine, box):
+    if not engine.wine:
+        pytest.skip("this system decodes HEIC; Wine has no HEIF codec")
+    src = os.path.join(box.base, "photos")
+    os.makedirs(src)
+    for name in ("a.heic", "b.heic"):
+        magick("-size", "320x240", "gradient:red-blue", os.path.join(src, name))
+    photo(os.path.join(src, "c.jpg"))
+    rc, lines, page = run(engine, box, src, "--thumbnails")
+    check(rc == 0, f"exit code {rc}: {lines}")
+    warning = ("[TS] [Warning] No decoder on this system, originals are shown "
+               "(HEIC/HEIF on Windows needs the HEIF Image Extensions): "
+               "heic: 2")
+    check(lines.count(warning) == 1, f"{warning!r} not once in {lines}")
+    records = manifest(read_page(page))
+    for name in ("a", "b"):
+        check(records[name]["s"] == f"{name}.heic" and "g" not in records[name],
+              f"{records[name]}")
+    check("g" in records["c"], f"{records['c']}")

@@ -77,5 +77,10 @@ else()
   # dpkg-shlibdeps names the libraries the engine links (libc, libstdc++,
   # libmimalloc), so apt installs them with the package.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # libvips is loaded at run time (--thumbnails), so shlibdeps cannot see
+  # it: its package is named from its soname, libvips.so.42 -> libvips42.
+  string(REGEX REPLACE "^lib(.+)\\.so\\.([0-9]+)$" "lib\\1\\2" vips_package
+         "${VIPS_SONAME}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vips_package}")
   include(CPack)
 endif()

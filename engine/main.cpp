@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Platform> platform = CreateSystemPlatform(argc, argv);
   EngineState engine;
   engine.platform = platform.get();
+  engine.makeImageCodec = CreateSystemImageCodec;
   int code = RunEngine(engine, BuiltInLibraryBlocks());
   platform->ConsoleFlush();
   return code;

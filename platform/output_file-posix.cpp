@@ -12,6 +12,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -48,6 +49,8 @@ class UniqueFd {
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 char g_temporary_path[PATH_MAX];
 volatile sig_atomic_t g_temporary_armed = 0;
+// Which writer owns the slot above, taken before the name is copied in.
+std::atomic<bool> g_temporary_claimed{false};
 
 void RemoveTemporaryAndEnd(int signal_number) {
   if (g_temporary_armed) ::unlink(g_temporary_path);
@@ -155,14 +158,18 @@ bool ProcessIsGone(uint64_t process_id) {
 // writer holds a lock on its temporary file until it ends, however it ends,
 // so a file whose lock can be taken has no writer any more. Older builds
 // took no lock; their files go once their process is gone.
+// An empty prefix and target name take every temporary file in the folder,
+// whatever its target.
 void RemoveLeftovers(const std::string& folder, const std::string& prefix,
                      const std::string& target_name) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   const int dir_fd = ::dirfd(dir);
+  const bool any_target = prefix.empty();
   while (struct dirent* entry = ::readdir(dir)) {
     uint64_t process_id = 0;
-    if (IsOlderTemporaryName(target_name, entry->d_name, &process_id)) {
+    if (!any_target &&
+        IsOlderTemporaryName(target_name, entry->d_name, &process_id)) {
       struct stat named;
       if (ProcessIsGone(process_id) &&
           ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -171,7 +178,10 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix,
       }
       continue;
     }
-    if (!IsTemporaryName(prefix, entry->d_name)) continue;
+    if (any_target ? !IsAnyTemporaryName(entry->d_name)
+                   : !IsTemporaryName(prefix, entry->d_name)) {
+      continue;
+    }
     UniqueFd file;
     file.Reset(::openat(dir_fd, entry->d_name,
                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -404,7 +414,8 @@ class PosixOutputFile : public OutputFile {
     }
     InstallEndingHandlers();
 
-    static uint64_t serial = 0;
+    // Several files may be opened at once by worker threads.
+    static std::atomic<uint64_t> serial{0};
     int create_error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string temporary =
@@ -468,10 +479,12 @@ class PosixOutputFile : public OutputFile {
     if (!fd_.Valid()) Fail(errno);
   }
 
-  // One temporary file at a time is known to the signal handler; the
-  // engine never has more.
+  // One temporary file at a time is known to the signal handler: the page,
+  // or one of the pictures written at once. The others a signal leaves
+  // behind are found by the next run, which can take their locks.
   void Arm() {
-    if (g_temporary_armed) return;
+    bool expected = false;
+    if (!g_temporary_claimed.compare_exchange_strong(expected, true)) return;
     std::memcpy(g_temporary_path, temporary_.c_str(), temporary_.size() + 1);
     g_temporary_armed = 1;
     armed_ = true;
@@ -480,6 +493,7 @@ class PosixOutputFile : public OutputFile {
     if (!armed_) return;
     g_temporary_armed = 0;
     armed_ = false;
+    g_temporary_claimed.store(false);
   }
 
   UniqueFd fd_;
@@ -493,6 +507,11 @@ class PosixOutputFile : public OutputFile {
 };
 
 }  // namespace
+
+void RemoveLeftoverTemporariesIn(std::string_view folder) {
+  RemoveLeftovers(folder.empty() ? std::string(".") : std::string(folder),
+                  std::string(), std::string());
+}
 
 std::unique_ptr<OutputFile> CreatePosixOutputFile(
     std::string_view path, const FoldersWithoutTemporaries& listed_clean) {

@@ -43,6 +43,10 @@ constexpr std::string_view kTemporaryMark = ".vistrane-";
 // replacing that file would cut it off from the descriptor.
 int OwnDescriptorNamed(std::string_view path);
 
+// Removes every temporary file in `folder` that no live writer holds,
+// whatever target it was written for.
+void RemoveLeftoverTemporariesIn(std::string_view folder);
+
 // The POSIX OutputFile. The page's folder is listed for leftovers unless
 // `listed_clean` holds it.
 std::unique_ptr<OutputFile> CreatePosixOutputFile(

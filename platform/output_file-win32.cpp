@@ -2,6 +2,7 @@
 // close until it replaces the target.
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -63,7 +64,8 @@ bool ProcessMayRun(uint64_t process_id) {
 }
 
 // Removes the temporary files that killed runs on this target left, in
-// this build's form and in the longer one of older builds. A file goes
+// this build's form and in the longer one of older builds; with an empty
+// prefix and name, every temporary file of this build's form. A file goes
 // only when the process named in it has ended and nobody has it open: a
 // live writer holds its file unshared while writing, and between the close
 // that reports write errors and the move into place its process still
@@ -82,8 +84,10 @@ void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
     CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
     const std::string name = Narrow(lower);
     uint64_t process_id = 0;
-    if (!IsTemporaryName(prefix, name, &process_id) &&
-        !IsOlderTemporaryName(target_name, name, &process_id)) {
+    if (prefix.empty() ? !IsAnyTemporaryName(name, &process_id)
+                       : !IsTemporaryName(prefix, name, &process_id) &&
+                             !IsOlderTemporaryName(target_name, name,
+                                                   &process_id)) {
       continue;
     }
     if (ProcessMayRun(process_id)) continue;
@@ -247,7 +251,8 @@ class Win32OutputFile : public OutputFile {
     const std::string prefix = TemporaryNamePrefix(Narrow(name));
     RemoveLeftovers(folder, prefix, name);
 
-    static uint64_t serial = 0;
+    // Several files may be opened at once by worker threads.
+    static std::atomic<uint64_t> serial{0};
     DWORD create_error = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::wstring temporary =
@@ -295,6 +300,12 @@ class Win32OutputFile : public OutputFile {
 };
 
 }  // namespace
+
+void RemoveLeftoverTemporariesIn(std::string_view folder) {
+  std::wstring wide = LongPath(folder);
+  if (wide.back() != L'\\') wide.push_back(L'\\');
+  RemoveLeftovers(wide, std::string(), std::wstring());
+}
 
 std::unique_ptr<OutputFile> CreateWin32OutputFile(std::string_view path) {
   return Win32OutputFile::Create(path);

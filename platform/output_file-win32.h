@@ -16,5 +16,9 @@ bool IsDevicePath(std::string_view path);
 // Identity and link count of what a \\?\ path leads to, and its own name.
 bool QueryFileIdentity(const std::wstring& path, FileIdentity* out);
 
+// Removes every temporary file in `folder` that no live writer holds,
+// whatever target it was written for.
+void RemoveLeftoverTemporariesIn(std::string_view folder);
+
 // The Win32 OutputFile.
 std::unique_ptr<OutputFile> CreateWin32OutputFile(std::string_view path);

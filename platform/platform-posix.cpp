@@ -211,6 +211,37 @@ class PosixPlatform : public Platform {
     return CreatePosixOutputFile(path, listed_clean_);
   }
 
+  bool ReadFileStatus(std::string_view path, FileStatus* out) const override {
+    struct stat info;
+    if (::stat(std::string(path).c_str(), &info) != 0) return false;
+    out->size = static_cast<uint64_t>(info.st_size);
+    out->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                    info.st_mtim.tv_nsec;
+    return true;
+  }
+
+  bool CreateFolder(std::string_view path, int* error_code) override {
+    const std::string folder(path);
+    if (::mkdir(folder.c_str(), 0777) == 0) return true;
+    const int cause = errno;
+    struct stat info;
+    // A link to a folder serves as well as the folder itself.
+    if (cause == EEXIST && ::stat(folder.c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode)) {
+      return true;
+    }
+    *error_code = cause == EEXIST ? ENOTDIR : cause;
+    return false;
+  }
+
+  bool RemoveFile(std::string_view path) override {
+    return ::unlink(std::string(path).c_str()) == 0;
+  }
+
+  void RemoveLeftoverTemporaries(std::string_view folder) override {
+    RemoveLeftoverTemporariesIn(folder);
+  }
+
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
     std::string file(path);
     struct stat info;

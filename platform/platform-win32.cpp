@@ -249,6 +249,43 @@ class Win32Platform : public Platform {
     return CreateWin32OutputFile(path);
   }
 
+  bool ReadFileStatus(std::string_view path, FileStatus* out) const override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard,
+                              &data)) {
+      return false;
+    }
+    out->size =
+        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    out->modified = static_cast<int64_t>(
+        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+    return true;
+  }
+
+  bool CreateFolder(std::string_view path, int* error_code) override {
+    const std::wstring folder = LongPath(path);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    const DWORD cause = GetLastError();
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (cause == ERROR_ALREADY_EXISTS &&
+        attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return true;
+    }
+    *error_code = static_cast<int>(
+        cause == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : cause);
+    return false;
+  }
+
+  bool RemoveFile(std::string_view path) override {
+    return DeleteFileW(LongPath(path).c_str()) != 0;
+  }
+
+  void RemoveLeftoverTemporaries(std::string_view folder) override {
+    RemoveLeftoverTemporariesIn(folder);
+  }
+
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
     return !IsDevicePath(path) && QueryFileIdentity(LongPath(path), out);
   }

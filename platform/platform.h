@@ -103,6 +103,15 @@ struct FileIdentity {
   }
 };
 
+// What tells whether a file changed since a copy was made of it: its size
+// and its last modification, in the system's own units (nanoseconds since
+// 1970 on POSIX, 100-nanosecond ticks since 1601 on Windows). The times are
+// compared, never shown, so their unit does not matter.
+struct FileStatus {
+  uint64_t size = 0;
+  int64_t modified = 0;
+};
+
 // The few console colours the engine uses. Each platform turns them into
 // its own form (console attributes, ANSI sequences).
 enum class ConsoleColour {
@@ -172,6 +181,20 @@ class Platform {
   // writes and Commit() fail.
   virtual std::unique_ptr<OutputFile> CreateOutputFile(
       std::string_view path) = 0;
+  // Size and modification time of a file (links followed); false when it
+  // cannot be found.
+  virtual bool ReadFileStatus(std::string_view path, FileStatus* out) const = 0;
+  // Makes the folder (its parent must exist). True when a folder is there
+  // afterwards, made now or before; otherwise *error_code holds the
+  // system's code (a file in the way, no permission, a full disk).
+  virtual bool CreateFolder(std::string_view path, int* error_code) = 0;
+  // Removes one file; false when it could not be removed.
+  virtual bool RemoveFile(std::string_view path) = 0;
+  // Removes the temporary files that killed runs left in this folder,
+  // whatever target each was for. A file a live writer holds stays. Safe to
+  // call from several threads at once, like CreateOutputFile, ReadFileStatus
+  // and RemoveFile.
+  virtual void RemoveLeftoverTemporaries(std::string_view folder) = 0;
   // False when nothing can be found at the path.
   virtual bool IdentifyFile(std::string_view path, FileIdentity* out) const = 0;
   // The system's own words for an error code from OutputFile::ErrorCode().

@@ -58,6 +58,23 @@ bool IsTemporaryName(std::string_view prefix, std::string_view name,
                             process_id != nullptr ? process_id : &writer);
 }
 
+bool IsAnyTemporaryName(std::string_view name, uint64_t* process_id) {
+  constexpr std::string_view kMark = ".vistrane-";
+  constexpr size_t kHashDigits = 16;
+  if (name.substr(0, kMark.size()) != kMark) return false;
+  name.remove_prefix(kMark.size());
+  if (name.size() <= kHashDigits || name[kHashDigits] != '-') return false;
+  for (size_t i = 0; i < kHashDigits; ++i) {
+    if (!((name[i] >= '0' && name[i] <= '9') ||
+          (name[i] >= 'a' && name[i] <= 'f'))) {
+      return false;
+    }
+  }
+  uint64_t writer = 0;
+  return IsProcessAndSerial(name.substr(kHashDigits + 1),
+                            process_id != nullptr ? process_id : &writer);
+}
+
 bool IsOlderTemporaryName(std::string_view target_name, std::string_view name,
                           uint64_t* process_id) {
   constexpr std::string_view kMark = ".vistrane-";

@@ -24,6 +24,10 @@ std::string TemporaryName(std::string_view prefix, uint64_t process_id,
 bool IsTemporaryName(std::string_view prefix, std::string_view name,
                      uint64_t* process_id = nullptr);
 
+// True for a name made by TemporaryName for any target.
+bool IsAnyTemporaryName(std::string_view name,
+                        uint64_t* process_id = nullptr);
+
 // True for "<target name>.vistrane-<process id>-<serial>.tmp", the form
 // older builds gave their temporary files and left behind when killed;
 // *process_id is then the writer's.

@@ -9,7 +9,8 @@ mode="${1:-test}"
 # What changes the system runs as root: through sudo for anyone else.
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-packages=(cmake g++ ninja-build googletest libmimalloc-dev)
+packages=(cmake g++ ninja-build googletest libmimalloc-dev pkg-config)
+packages+=(libvips-dev)  # the Linux engine's picture codec (--thumbnails)
 # Node.js may come from another packaging of the machine; install Debian's
 # only when there is none.
 command -v node >/dev/null || packages+=(nodejs)
@@ -23,7 +24,7 @@ if [ "$mode" = test ]; then
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
-  packages+=(hyperfine)  # bench/run_engine_bench.sh
+  packages+=(hyperfine libvips-tools)  # bench/ (vipsthumbnail for thumbnails)
   packages+=(clang libclang-rt-14-dev)  # the fuzz preset
   packages+=(libgs-common)  # the codec suite's colour profiles
 fi

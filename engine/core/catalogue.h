@@ -1,4 +1,4 @@
-// The message catalogue: 58 named text slots filled from one of the two
+// The message catalogue: 62 named text slots filled from one of the two
 // language resource texts built into the engine.
 #pragma once
 
@@ -71,7 +71,11 @@
   X(HelpMainOptions) \
   X(HelpSystemOptions) \
   X(HelpExitCode) \
-  X(HelpExamples)
+  X(HelpExamples) \
+  X(ThumbnailProgress) \
+  X(ThumbnailFailed) \
+  X(ThumbnailNoDecoder) \
+  X(UnshowableFiles)
 // clang-format on
 
 enum class Msg : int {

@@ -15,7 +15,7 @@ struct OptionLine {
   std::string_view korean;
 };
 
-// Eleven main options, then the two system options. The column alignment
+// Twelve main options, then the two system options. The column alignment
 // differs slightly between the languages; it is kept as it stands.
 constexpr OptionLine kOptionLines[] = {
     {"  -s, --src <path>         Source directory (default: current folder)",
@@ -39,6 +39,9 @@ constexpr OptionLine kOptionLines[] = {
      "  -p, --per-page <수>      페이지당 이미지 수 (기본: 10)"},
     {"  --report-theme <theme>   Report theme (dark/light, default: dark)",
      "  --report-theme <테마>    리포트 테마 (dark/light, 기본: dark)"},
+    {"  --thumbnails             Write thumbnails into <page>_files beside "
+     "the page",
+     "  --thumbnails             페이지 옆 <페이지>_files 폴더에 썸네일 작성"},
     {"  -q, --quiet              Suppress all console output (for batch)",
      "  -q, --quiet              모든 콘솔 출력 생략 (배치용)"},
     {"  -h, --help               Print this help and exit",
@@ -46,7 +49,7 @@ constexpr OptionLine kOptionLines[] = {
     {"  -v, --version            Print version only and exit",
      "  -v, --version            버전만 출력 후 종료"},
 };
-constexpr size_t kMainOptionCount = 11;
+constexpr size_t kMainOptionCount = 12;
 
 // On a terminal, a name holding control sequences would retitle or clear
 // it; the messages themselves hold none, so whole lines are made safe.
@@ -116,6 +119,7 @@ void PrintSettings(EngineState& engine) {
                         ? "  --report-theme: light"
                         : "  --report-theme: dark");
   PrintLine(engine, "  --title: " + o.title);
+  if (o.thumbnails) PrintLine(engine, "  --thumbnails");
   PrintLine(engine, "");
 }
 

@@ -2,6 +2,8 @@
 // this record is made in main and handed down; nothing else is global.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -10,11 +12,20 @@
 #include "engine/core/catalogue.h"
 #include "engine/core/libraries.h"
 #include "engine/core/options.h"
+#include "platform/image_codec.h"
 #include "platform/platform.h"
 
 // An image as its path relative to the source folder, folders joined by the
 // platform separator, no leading separator. Kept in scan order, never sorted.
 using ImageEntry = std::string;
+
+// The small copies made of one image for the page, each a path from the
+// page's folder with the platform separator; empty where the original
+// itself serves (no copies made, or the picture could not be decoded).
+struct ImageCopies {
+  std::string grid;    // the thumbnail the gallery shows
+  std::string viewer;  // a copy browsers can show, for the viewer
+};
 
 struct EngineState {
   Platform* platform = nullptr;
@@ -24,6 +35,11 @@ struct EngineState {
   std::vector<ImageEntry> images;
   std::unordered_set<std::string> extensions;  // lower-cased, without dot
   LibraryTexts libraries;
+  // One per image, in the same order, when copies were made; else empty.
+  std::vector<ImageCopies> copies;
+  // Makes the system's picture codec; only a run that makes copies calls
+  // it, so a run without them never starts the codec library.
+  std::function<std::unique_ptr<ImageCodec>()> makeImageCodec;
 
   char Separator() const { return platform->Separator(); }
   const std::string& Text(Msg key) const { return catalogue[key]; }

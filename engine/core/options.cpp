@@ -17,6 +17,7 @@ enum class OptionKind {
   kLanguage,
   kPerPage,
   kReportTheme,
+  kThumbnails,
   kQuiet,
   kHelp,
   kVersion,
@@ -47,6 +48,7 @@ constexpr OptionForm kOptionForms[] = {
     {"-p", OptionKind::kPerPage, true},
     {"--per-page", OptionKind::kPerPage, true},
     {"--report-theme", OptionKind::kReportTheme, true},
+    {"--thumbnails", OptionKind::kThumbnails, false},
     {"-q", OptionKind::kQuiet, false},
     {"--quiet", OptionKind::kQuiet, false},
     {"-h", OptionKind::kHelp, false},
@@ -115,6 +117,7 @@ bool ApplyValue(EngineState& engine, const OptionForm& option,
       }
       break;
     }
+    case OptionKind::kThumbnails:
     case OptionKind::kQuiet:
     case OptionKind::kHelp:
     case OptionKind::kVersion:
@@ -155,6 +158,7 @@ bool ParseCommandLine(EngineState& engine,
     }
     if (!option->takes_value) {
       if (option->kind == OptionKind::kQuiet) o.quiet = true;
+      if (option->kind == OptionKind::kThumbnails) o.thumbnails = true;
       if (option->kind == OptionKind::kHelp) o.showHelp = true;
       if (option->kind == OptionKind::kVersion) o.showVersion = true;
       continue;

@@ -22,6 +22,8 @@ struct EngineOptions {
   std::string language = "auto";
   bool quiet = false;
   int64_t perPage = 10;
+  // Thumbnails (and copies browsers can show) in a folder beside the page.
+  bool thumbnails = false;
   bool showHelp = false;
   bool showVersion = false;
   ReportTheme reportTheme = ReportTheme::kDark;

@@ -48,7 +48,9 @@ void WritePagedScript(const PageInput& input, PageStream& out) {
 
 void WriteUnpagedScript(const PageInput& input, PageStream& out) {
   PutText(out, "<script>");
-  PutFragmentLines(out, EMBEDDED_TEXT(page_unpaged_manifest));
+  PutFragmentLines(out, input.copies.empty()
+                            ? EMBEDDED_TEXT(page_unpaged_manifest)
+                            : EMBEDDED_TEXT(page_unpaged_manifest_copies));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_keys));
   WriteCopyPath(input, out);
   WriteViewerAccess(out);

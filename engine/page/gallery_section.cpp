@@ -23,15 +23,43 @@ void BuildImageAddress(ImageAddress* into, std::string_view image_base,
           : ReadablePath(image, &into->readableCopy);
 }
 
+// The copies of image k, or none when the originals serve.
+const ImageCopies* CopiesOf(const PageInput& input, size_t k) {
+  return k < input.copies.size() ? &input.copies[k] : nullptr;
+}
+
+// A copy's address: a path from the page's own folder, so no image base.
+void BuildCopyAddress(std::string* into, std::string_view copy,
+                      char separator) {
+  into->clear();
+  AppendWebPath(into, copy, separator);
+}
+
 void WriteStaticThumbnails(const PageInput& input, PageStream& out,
                            std::span<const ImageEntry> images) {
   const char separator = input.Separator();
   PutLine(out, "<div class='gallery'>");
   ImageAddress image;
+  std::string copy_address;
   for (size_t k = 0; k < images.size(); ++k) {
     BuildImageAddress(&image, input.imageBase, images[k], separator);
+    const ImageCopies* copies = CopiesOf(input, k);
     PutText(out, "<img class='thumb' src='");
-    PutHtmlEscaped(out, image.address);
+    if (copies != nullptr && !copies->grid.empty()) {
+      // The thumbnail is what the grid loads; what the viewer opens stays
+      // in an attribute of its own.
+      BuildCopyAddress(&copy_address, copies->grid, separator);
+      PutHtmlEscaped(out, copy_address);
+      PutText(out, "' data-full='");
+      if (!copies->viewer.empty()) {
+        BuildCopyAddress(&copy_address, copies->viewer, separator);
+        PutHtmlEscaped(out, copy_address);
+      } else {
+        PutHtmlEscaped(out, image.address);
+      }
+    } else {
+      PutHtmlEscaped(out, image.address);
+    }
     PutText(out, "' data-index='");
     PutNumber(out, static_cast<int64_t>(k));
     PutText(out, "' alt='");
@@ -59,11 +87,25 @@ void WriteManifest(const PageInput& input, PageStream& out,
   PutLine(out, "';");
   PutLine(out, "const manifest=[];");
   ImageAddress image;
+  std::string copy_address;
   for (size_t k = 0; k < images.size(); ++k) {
     const int64_t position = static_cast<int64_t>(k);
     BuildImageAddress(&image, input.imageBase, images[k], separator);
+    const ImageCopies* copies = CopiesOf(input, k);
     PutText(out, page_records::kImageOpen);
-    PutScriptEscaped(out, image.address);
+    // What the viewer opens: the original, or the copy of a picture that
+    // browsers cannot show.
+    if (copies != nullptr && !copies->viewer.empty()) {
+      BuildCopyAddress(&copy_address, copies->viewer, separator);
+      PutScriptEscaped(out, copy_address);
+    } else {
+      PutScriptEscaped(out, image.address);
+    }
+    if (copies != nullptr && !copies->grid.empty()) {
+      PutText(out, page_records::kImageThumbnail);
+      BuildCopyAddress(&copy_address, copies->grid, separator);
+      PutScriptEscaped(out, copy_address);
+    }
     PutText(out, page_records::kImageName);
     PutScriptEscaped(out, ImageDisplayName(image.readable, separator));
     PutText(out, page_records::kImagePosition);
@@ -78,7 +120,9 @@ void WriteManifest(const PageInput& input, PageStream& out,
   PutNumber(out, PageCount(static_cast<int64_t>(images.size()), per_page));
   PutLine(out, ";");
   PutFragmentLines(out, EMBEDDED_TEXT(page_slot_builder));
-  PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_fill));
+  PutFragmentLines(out, input.copies.empty()
+                            ? EMBEDDED_TEXT(page_thumb_fill)
+                            : EMBEDDED_TEXT(page_thumb_fill_copies));
   PutLine(out, "</script></div>");
 }
 

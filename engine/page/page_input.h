@@ -13,6 +13,8 @@ struct PageInput {
   const MessageCatalogue& catalogue;
   const LibraryTexts& libraries;
   Platform& platform;
+  // The images' copies, one per image, or empty: the originals serve.
+  const std::vector<ImageCopies>& copies;
   // Leads from the page's folder to the source folder ("../Photos/", a
   // file: URL); empty when the page lies in the source folder. The writer
   // fills it from the output path.
@@ -25,6 +27,6 @@ struct PageInput {
 // The run's record as the page writer's input; the image base is the
 // writer's to find, from where the page goes.
 inline PageInput PageInputOf(EngineState& engine) {
-  return PageInput{engine.options, engine.catalogue, engine.libraries,
-                   *engine.platform, std::string()};
+  return PageInput{engine.options,   engine.catalogue, engine.libraries,
+                   *engine.platform, engine.copies,    std::string()};
 }

@@ -9,7 +9,11 @@
 // search and place scripts.
 //   s  string  the picture's address from the page's folder: the image base
 //              followed by the web path (every name encoded to reach its
-//              file); also the path the address keeps for the viewer
+//              file); also the path the address keeps for the viewer. With
+//              copies, a picture browsers cannot show has its viewer copy
+//              here instead (a path inside the page's _files folder)
+//   g  string  only with copies: the thumbnail the grid loads, a path inside
+//              the page's _files folder; absent, the grid loads s
 //   a  string  display name: the file name without its extension, as the
 //              reader sees it (caption, alt text, search text)
 //   i  number  0-based position in the image list
@@ -35,8 +39,9 @@
 
 namespace page_records {
 
-// manifest.push({s:'...',a:'...',i:0,p:1});
+// manifest.push({s:'...',a:'...',i:0,p:1}); with copies {s:'...',g:'...',...}
 inline constexpr std::string_view kImageOpen = "manifest.push({s:'";
+inline constexpr std::string_view kImageThumbnail = "',g:'";
 inline constexpr std::string_view kImageName = "',a:'";
 inline constexpr std::string_view kImagePosition = "',i:";
 inline constexpr std::string_view kImagePage = ",p:";

@@ -5,6 +5,8 @@
 #include "engine/core/output_target.h"
 #include "engine/core/scan.h"
 #include "engine/page/page_writer.h"
+#include "engine/thumbnails/browser_formats.h"
+#include "engine/thumbnails/image_copies.h"
 
 namespace {
 
@@ -59,6 +61,20 @@ int InitEngine(EngineState& engine, const LibraryBlocks& blocks) {
   return kExitSuccess;
 }
 
+// The thumbnails and viewer copies beside the page, before the page that
+// points at them. False after an output failure has been reported.
+bool MakeCopies(EngineState& engine, std::string_view output_path,
+                std::vector<std::string>* stale) {
+  CopyFailure failure;
+  if (MakeImageCopies(engine, engine.makeImageCodec, output_path, &failure,
+                      stale)) {
+    return true;
+  }
+  return ReportOutputFailure(engine, failure.path,
+                             engine.platform->DescribeError(failure.errorCode),
+                             failure.errorCode);
+}
+
 }  // namespace
 
 std::string WindowsVersionName(Platform& platform) {
@@ -109,6 +125,7 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   ParseExtensionList(engine, o.extensionList);
   engine.images.clear();
   ScanImages(engine, "", &source_listing);
+  DropOwnCopies(engine, o.outputPath);
   LogLine(engine, engine.Text(Msg::ScanComplete) +
                       std::to_string(engine.images.size()));
   if (engine.images.empty()) {
@@ -117,11 +134,25 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   }
   LogLine(engine, engine.Text(Msg::ExtensionStats) +
                       ExtensionStatistics(engine, engine.images));
-  LogLine(engine, engine.Text(Msg::GenStart));
+  if (!o.thumbnails) {
+    if (const size_t unshowable = CountUnshowable(engine.images)) {
+      LogLine(engine,
+              engine.Text(Msg::UnshowableFiles) + std::to_string(unshowable));
+    }
+  }
   // The page never takes the place of a picture it shows.
+  const bool output_is_an_image =
+      OutputIsAnImage(engine, o.outputPath, engine.images);
+  std::vector<std::string> stale_copies;
+  if (o.thumbnails && !output_is_an_image &&
+      !MakeCopies(engine, o.outputPath, &stale_copies)) {
+    LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
+    return kExitOutputError;
+  }
+  LogLine(engine, engine.Text(Msg::GenStart));
   int error_code = 0;
   const bool written =
-      OutputIsAnImage(engine, o.outputPath, engine.images)
+      output_is_an_image
           ? ReportOutputFailure(engine, o.outputPath,
                                 "it is one of the images found", 0)
           : WriteGalleryPage(PageInputOf(engine), o.outputPath, engine.images,
@@ -133,6 +164,7 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;
   }
+  RemoveStaleCopies(*engine.platform, stale_copies);
   LogLine(engine, engine.Text(Msg::GenSuccess) + o.outputPath);
   return kExitSuccess;
 }

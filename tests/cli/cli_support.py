@@ -66,6 +66,7 @@ EN = {
         "  -l, --lang <code>        Language (auto/en/ko, default: auto)",
         "  -p, --per-page <num>     Images per page (default: 10)",
         "  --report-theme <theme>   Report theme (dark/light, default: dark)",
+        "  --thumbnails             Write thumbnails into <page>_files beside the page",
         "  -q, --quiet              Suppress all console output (for batch)",
         "  -h, --help               Print this help and exit",
         "  -v, --version            Print version only and exit",
@@ -110,6 +111,7 @@ KO = {
         "  -l, --lang <코드>        언어 (auto/en/ko, 기본: auto)",
         "  -p, --per-page <수>      페이지당 이미지 수 (기본: 10)",
         "  --report-theme <테마>    리포트 테마 (dark/light, 기본: dark)",
+        "  --thumbnails             페이지 옆 <페이지>_files 폴더에 썸네일 작성",
         "  -q, --quiet              모든 콘솔 출력 생략 (배치용)",
         "  -h, --help               이 도움말 출력 후 종료",
         "  -v, --version            버전만 출력 후 종료",
@@ -321,7 +323,7 @@ def help_lines(engine, t, language, detected):
         h[0] + ": " + p + t["UsageTail"],
         "",
         h[1] + ":",
-    ] + t["OptionLines"][:11] + ["", h[2] + ":"] + t["OptionLines"][11:] + [
+    ] + t["OptionLines"][:12] + ["", h[2] + ":"] + t["OptionLines"][12:] + [
         "",
         h[3] + ":",
     ] + [f"  {code}  {text}" for code, text in enumerate(t["ExitCodes"])] + [

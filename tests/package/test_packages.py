@@ -124,6 +124,8 @@ def test_deb_depends_on_what_the_engine_links(deb, deb_root):
     assert "libc6" in depends
     if "libmimalloc" in needed:
         assert "libmimalloc" in depends, depends
+    # Loaded at run time for --thumbnails, so never in the dynamic section.
+    assert "libvips" in depends, depends
     if shutil.which("apt-get"):
         # What apt would do on this machine, without doing it.
         plan = subprocess.run(["apt-get", "install", "-s", str(deb.resolve())],

@@ -93,6 +93,8 @@ TEST(PrintHelp, PrintsTheWholeHelpInTheCatalogueLanguage) {
       "  -l, --lang <code>        Language (auto/en/ko, default: auto)",
       "  -p, --per-page <num>     Images per page (default: 10)",
       "  --report-theme <theme>   Report theme (dark/light, default: dark)",
+      "  --thumbnails             Write thumbnails into <page>_files beside "
+      "the page",
       "  -q, --quiet              Suppress all console output (for batch)",
       "",
       "System options:",
@@ -121,10 +123,13 @@ TEST(PrintHelp, PrintsTheWholeHelpInTheCatalogueLanguage) {
   EXPECT_EQ(korean[6], "사용법: vistrane [옵션]");
   EXPECT_EQ(korean[8], "주요 옵션:");
   EXPECT_EQ(korean[12], "  -t, --thumb-size <px>  썸네일 크기 (기본: 100)");
-  EXPECT_EQ(korean[21], "시스템 옵션:");
-  EXPECT_EQ(korean[25], "Exit Code:");
-  EXPECT_EQ(korean[27], "  1  파라미터 오류");
-  EXPECT_EQ(korean[31], "예시:");
+  EXPECT_EQ(korean[19],
+            "  --thumbnails             페이지 옆 <페이지>_files 폴더에 썸네일 "
+            "작성");
+  EXPECT_EQ(korean[22], "시스템 옵션:");
+  EXPECT_EQ(korean[26], "Exit Code:");
+  EXPECT_EQ(korean[28], "  1  파라미터 오류");
+  EXPECT_EQ(korean[32], "예시:");
 }
 
 TEST(PrintVersion, IsTheBareVersion) {

@@ -5,12 +5,15 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/text.h"
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 
 class FakePlatform : public Platform {
  public:
@@ -38,6 +41,11 @@ class FakePlatform : public Platform {
   std::map<std::string, std::vector<Entry>, std::less<>> folders;
   std::map<std::string, FolderIdentity, std::less<>> identities;
   std::map<std::string, std::string, std::less<>> files;
+  // Modification times ReadFileStatus reports, by path (0 when missing);
+  // the size is that of the file's bytes in `files`.
+  std::map<std::string, int64_t, std::less<>> modified_times;
+  // CreateFolder fails with this code when it is not 0.
+  int create_folder_error = 0;
   // Folder links: a path that starts with a key is read as if it started
   // with the value ("/p/r" -> "/p/l" makes "/p/r/x" list "/p/l/x").
   std::map<std::string, std::string, std::less<>> links;
@@ -47,7 +55,9 @@ class FakePlatform : public Platform {
   std::string error_stream;
   std::vector<ConsoleColour> colours;
   int flushes = 0;
-  int listings = 0;  // ListFolder calls
+  int listings = 0;                  // ListFolder calls
+  std::vector<std::string> removed;  // RemoveFile's paths, in call order
+  std::vector<std::string> commits;  // committed output files, in order
 
   // Adds a folder path (creating its parents' entries is the test's job).
   void AddFolder(const std::string& path, std::vector<Entry> entries) {
@@ -80,6 +90,19 @@ class FakePlatform : public Platform {
     out->Clear();
     ++listings;
     const std::string target = FollowLinks(StripSeparator(path));
+    if (made_folders_.count(target) > 0) {
+      // A folder the program made lists the files written into it since.
+      const std::string inside = target + separator;
+      for (auto file = files.lower_bound(inside);
+           file != files.end() && StartsWith(file->first, inside); ++file) {
+        const std::string_view name =
+            std::string_view(file->first).substr(inside.size());
+        if (name.find(separator) == std::string_view::npos) {
+          out->Add(name, false);
+        }
+      }
+      return true;
+    }
     auto it = folders.find(target);
     if (it == folders.end()) return false;
     for (const Entry& e : it->second) out->Add(e.name, e.is_folder);
@@ -118,7 +141,9 @@ class FakePlatform : public Platform {
     }
     bool Commit() override {
       if (Failed()) return false;
+      std::lock_guard<std::mutex> lock(owner_->mutex_);
       owner_->files[path_] = std::move(data_);
+      owner_->commits.push_back(path_);
       return true;
     }
 
@@ -130,12 +155,51 @@ class FakePlatform : public Platform {
 
   // Files can be created only in folders the fake knows, or at top level.
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::string p(path);
     size_t cut = p.find_last_of("\\/");
     const bool folder_known = cut == std::string::npos || cut == 0 ||
                               folders.count(p.substr(0, cut)) > 0;
     return std::make_unique<FakeOutputFile>(this, p,
                                             folder_known ? 0 : kNoSuchFolder);
+  }
+  bool ReadFileStatus(std::string_view path, FileStatus* out) const override {
+    auto it = files.find(path);
+    if (it == files.end()) return false;
+    out->size = it->second.size();
+    auto time = modified_times.find(path);
+    out->modified = time == modified_times.end() ? 0 : time->second;
+    return true;
+  }
+  bool CreateFolder(std::string_view path, int* error_code) override {
+    const std::string folder = StripSeparator(path);
+    if (folders.count(folder) > 0) return true;
+    if (create_folder_error != 0) {
+      *error_code = create_folder_error;
+      return false;
+    }
+    folders[folder] = {};
+    made_folders_.insert(folder);
+    return true;
+  }
+  bool RemoveFile(std::string_view path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    removed.emplace_back(path);
+    return files.erase(std::string(path)) > 0;
+  }
+  void RemoveLeftoverTemporaries(std::string_view folder) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string inside = StripSeparator(folder) + separator;
+    for (auto file = files.lower_bound(inside);
+         file != files.end() && StartsWith(file->first, inside);) {
+      if (IsAnyTemporaryName(
+              std::string_view(file->first).substr(inside.size()))) {
+        removed.push_back(file->first);
+        file = files.erase(file);
+      } else {
+        ++file;
+      }
+    }
   }
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
     auto it = file_identities.find(path);
@@ -188,6 +252,9 @@ class FakePlatform : public Platform {
   }
 
  private:
+  std::mutex mutex_;  // output files are written from worker threads
+  std::set<std::string> made_folders_;
+
   std::string FollowLinks(std::string path) const {
     for (bool changed = true; changed;) {
       changed = false;

@@ -506,3 +506,54 @@ TEST_F(PlatformTest, PosixTellsPathsThatNameItsOwnDescriptors) {
             platform_->FolderOfFile(Path("chain.html")));
 }
 #endif
+
+TEST_F(PlatformTest, MakesFoldersTellsSizeAndTimeAndRemovesFiles) {
+  int code = 0;
+  EXPECT_TRUE(platform_->CreateFolder(Path("copies"), &code));
+  EXPECT_TRUE(fs::is_directory(root_ / "copies"));
+  EXPECT_TRUE(platform_->CreateFolder(Path("copies"), &code)) << "made before";
+  EXPECT_FALSE(platform_->CreateFolder(Path("a.png"), &code)) << "a file";
+  EXPECT_NE(code, 0);
+  code = 0;
+  EXPECT_FALSE(platform_->CreateFolder(Path("missing/copies"), &code));
+  EXPECT_NE(code, 0);
+
+  FileStatus before;
+  ASSERT_TRUE(platform_->ReadFileStatus(Path("a.png"), &before));
+  EXPECT_EQ(before.size, 1u);
+  fs::last_write_time(root_ / "a.png", fs::last_write_time(root_ / "a.png") -
+                                           std::chrono::hours(1));
+  FileStatus after;
+  ASSERT_TRUE(platform_->ReadFileStatus(Path("a.png"), &after));
+  EXPECT_NE(after.modified, before.modified);
+  EXPECT_FALSE(platform_->ReadFileStatus(Path("none.png"), &after));
+
+  EXPECT_TRUE(platform_->RemoveFile(Path("a.png")));
+  EXPECT_FALSE(fs::exists(root_ / "a.png"));
+  EXPECT_FALSE(platform_->RemoveFile(Path("a.png")));
+}
+
+TEST_F(PlatformTest, LeftoversOfAnyTargetGoButALiveWritersFileStays) {
+  const std::string folder = Path("copies");
+  fs::create_directories(FromUtf8(folder));
+  const std::string inside = folder + platform_->Separator();
+  for (const char* target :
+       {"g0123456789abcdef.jpg", "v0123456789abcdef.jpg"}) {
+    std::ofstream(
+        FromUtf8(inside + TemporaryName(TemporaryNamePrefix(target), 99999, 3)))
+        << "half";
+  }
+  std::ofstream(FromUtf8(inside + "notes.tmp")) << "the user's";
+  std::ofstream(FromUtf8(inside + "g0123456789abcdef.jpg")) << "whole";
+  std::unique_ptr<OutputFile> live =
+      platform_->CreateOutputFile(inside + "gfedcba9876543210.jpg");
+  ASSERT_FALSE(live->Failed());
+  ASSERT_TRUE(live->Write("being written"));
+  platform_->RemoveLeftoverTemporaries(folder);
+  std::vector<std::string> left = FilesIn(FromUtf8(folder));
+  ASSERT_EQ(left.size(), 3u);  // the user's, the whole copy, the live one
+  EXPECT_TRUE(IsAnyTemporaryName(left[0])) << left[0];
+  EXPECT_EQ(left[1], "g0123456789abcdef.jpg");
+  EXPECT_EQ(left[2], "notes.tmp");
+  ASSERT_TRUE(live->Commit());
+}

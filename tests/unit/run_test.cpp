@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "tests/unit/engine_fixture.h"
+#include "tests/unit/fake_image_codec.h"
 
 namespace {
 
@@ -186,4 +190,107 @@ TEST(RunEngine, RefusesWindowsXp) {
   EXPECT_EQ(f.ConsoleLines(),
             Strings{"[Error] Windows XP is not supported. Please use Windows "
                     "7 or later."});
+}
+
+namespace {
+
+// /pics with a PNG and a HEIC, both readable, and a page from an earlier
+// run in place.
+struct ThumbnailRun : EngineFixture {
+  FakeImageCodec* codec = nullptr;
+  int code = -1;
+
+  ThumbnailRun() {
+    platform.AddFolder("/work", {});
+    platform.AddFolder("/pics", {{"a.png", false}, {"b.heic", false}});
+    platform.files["/pics/a.png"] = "a";
+    platform.files["/pics/b.heic"] = "b";
+    platform.files["/pics/index.html"] = "old page";
+  }
+
+  void Run(Strings arguments) {
+    platform.arguments = std::move(arguments);
+    EngineState run;
+    run.platform = &platform;
+    run.makeImageCodec = [this] {
+      auto made = std::make_unique<FakeImageCodec>();
+      codec = made.get();
+      return made;
+    };
+    code = RunEngine(run, SmallBlocks());
+    engine.catalogue = run.catalogue;
+  }
+};
+
+}  // namespace
+
+TEST(RunEngine, CopiesAreMadeBeforeThePageThatShowsThem) {
+  ThumbnailRun r;
+  r.Run({"-s", "/pics", "-o", "/pics/index.html", "-e", "png,heic",
+         "--thumbnails"});
+  ASSERT_EQ(r.code, kExitSuccess);
+  const std::string& page = r.platform.files["/pics/index.html"];
+  EXPECT_NE(page.find("manifest.push({s:'a.png',g:'index_files/g"),
+            std::string::npos);
+  EXPECT_NE(page.find("manifest.push({s:'index_files/v"), std::string::npos);
+  const Strings lines = r.ConsoleLines();
+  EXPECT_EQ(
+      Tail(lines, 3),
+      (Strings{"[T] Thumbnails: 2/2", "[T] Starting HTML file generation...",
+               "[T] [Success] HTML gallery created successfully: "
+               "/pics/index.html"}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "  --thumbnails"), 1);
+}
+
+TEST(RunEngine, AFullDiskUnderTheCopiesKeepsTheOldPage) {
+  ThumbnailRun r;
+  r.platform.fail_writes = true;
+  r.Run({"-s", "/pics", "-o", "/pics/index.html", "-e", "png,heic",
+         "--thumbnails"});
+  EXPECT_EQ(r.code, kExitOutputError);
+  EXPECT_EQ(r.platform.files["/pics/index.html"], "old page");
+  EXPECT_EQ(r.ConsoleLines().back(), "[T] [Error] Failed to create HTML file.");
+  EXPECT_EQ(r.platform.error_stream.rfind(
+                "vistrane: cannot write /pics/index_files/", 0),
+            0u)
+      << r.platform.error_stream;
+}
+
+TEST(RunEngine, WithoutCopiesOneLineCountsWhatBrowsersCannotShow) {
+  struct Case {
+    Strings extra;
+    uint16_t language;
+    const char* line;  // nullptr: no such line
+  } cases[] = {
+      {{},
+       0x409,
+       "[T] [Warning] Browsers cannot show some files found (HEIC, HEIF, "
+       "TIFF, JPEG XL); --thumbnails makes copies they show. Files: 1"},
+      {{},
+       0x412,
+       "[T] [경고] 브라우저가 표시할 수 없는 파일이 있습니다 (HEIC, HEIF, "
+       "TIFF, JPEG XL). --thumbnails 옵션이 표시 가능한 사본을 만듭니다. "
+       "파일 수: 1"},
+      {{"--thumbnails"}, 0x409, nullptr},
+  };
+  for (const Case& c : cases) {
+    ThumbnailRun r;
+    r.platform.ui_language = c.language;
+    Strings arguments = {"-s", "/pics",   "-o", "/pics/index.html",
+                         "-e", "png,heic"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    r.Run(arguments);
+    ASSERT_EQ(r.code, kExitSuccess);
+    const Strings lines = r.ConsoleLines();
+    const auto warning =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+          return line.find("--thumbnails ") != std::string::npos;
+        });
+    if (c.line == nullptr) {
+      EXPECT_EQ(warning, lines.end());
+    } else {
+      ASSERT_NE(warning, lines.end()) << c.line;
+      EXPECT_EQ(*warning, c.line);
+    }
+  }
 }

@@ -1,0 +1,89 @@
+#include "engine/thumbnails/copy_names.h"
+
+#include <cstdint>
+
+#include "common/text.h"
+
+namespace {
+
+// Changed whenever copies made from the same request would come out
+// different (another encoder setting, another colour handling), so that a
+// later build does not keep the older copies.
+constexpr std::string_view kCopyForm = "1";
+constexpr size_t kHashDigits = 16;
+constexpr std::string_view kCopySuffix = ".jpg";
+
+// FNV-1a over the fields, each closed by a zero byte so that no two lists
+// of fields run together into the same bytes, then a final mix that
+// spreads every input bit over the whole value.
+class NameHash {
+ public:
+  void Add(std::string_view field) {
+    for (unsigned char c : field) Byte(c);
+    Byte(0);
+  }
+  void Add(int64_t number) { Add(std::to_string(number)); }
+  uint64_t Value() const {
+    uint64_t x = hash_;
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    return x;
+  }
+
+ private:
+  void Byte(unsigned char c) {
+    hash_ ^= c;
+    hash_ *= 0x100000001b3ull;
+  }
+  uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+char KindLetter(CopyKind kind) { return kind == CopyKind::kGrid ? 'g' : 'v'; }
+
+}  // namespace
+
+std::string CopiesFolderOf(std::string_view output_path) {
+  constexpr std::string_view kPageSuffix = ".html";
+  std::string_view stem = output_path;
+  if (stem.size() > kPageSuffix.size() &&
+      AsciiLower(stem.substr(stem.size() - kPageSuffix.size())) ==
+          kPageSuffix) {
+    stem.remove_suffix(kPageSuffix.size());
+  }
+  return std::string(stem) + "_files";
+}
+
+std::string CopyName(CopyKind kind, std::string_view relative_path,
+                     const FileStatus& status,
+                     const ScaledImageRequest& request) {
+  NameHash hash;
+  hash.Add(kCopyForm);
+  hash.Add(std::string(1, KindLetter(kind)));
+  hash.Add(relative_path);
+  hash.Add(static_cast<int64_t>(status.size));
+  hash.Add(status.modified);
+  hash.Add(request.width);
+  hash.Add(request.height);
+  hash.Add(request.crop ? 1 : 0);
+  hash.Add(request.quality);
+  const uint64_t value = hash.Value();
+  std::string name(1, KindLetter(kind));
+  for (int shift = 60; shift >= 0; shift -= 4) {
+    name.push_back("0123456789abcdef"[(value >> shift) & 0xF]);
+  }
+  name.append(kCopySuffix);
+  return name;
+}
+
+bool IsCopyName(std::string_view name) {
+  if (name.size() != 1 + kHashDigits + kCopySuffix.size()) return false;
+  if (name[0] != 'g' && name[0] != 'v') return false;
+  for (size_t i = 1; i <= kHashDigits; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return name.substr(1 + kHashDigits) == kCopySuffix;
+}

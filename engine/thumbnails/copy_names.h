@@ -1,0 +1,33 @@
+// Where the page's copies of its pictures live and what they are called.
+// A copy's name is a hash of everything it is made from, so a later run
+// finds it again when nothing changed and never mistakes a stale one for
+// it; the form of the names is what tells this program's files in the
+// folder from anything else there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/image_codec.h"
+#include "platform/platform.h"
+
+// The folder beside the page: the page's path without its ".html" (in any
+// letter case) and with "_files" added, the way browsers save a page with
+// its parts and Windows Explorer moves, copies and deletes the two
+// together. "gallery.htm" gives "gallery.htm_files".
+std::string CopiesFolderOf(std::string_view output_path);
+
+enum class CopyKind {
+  kGrid,    // the gallery's thumbnail
+  kViewer,  // what the viewer shows of a picture browsers cannot show
+};
+
+// "g" or "v", 16 lower-case hex digits of the hash of the picture's path
+// relative to the source folder, its size and modification time, the
+// request and the form of the copies, then ".jpg".
+std::string CopyName(CopyKind kind, std::string_view relative_path,
+                     const FileStatus& status,
+                     const ScaledImageRequest& request);
+
+// True for a name CopyName can make.
+bool IsCopyName(std::string_view name);

@@ -1,0 +1,48 @@
+// The thumbnail stage, between the scan and the page writer: which images
+// need copies, their names in the folder beside the page, the worker pool
+// that makes them through the platform's codec, and the removal of copies
+// no image uses any more.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+#include "platform/image_codec.h"
+
+// How the copies are asked of the codec: the grid's cells are squares of
+// the thumbnail size, filled edge to edge (the page's "object-fit: cover"),
+// drawn at twice the pixel density; the viewer's copy fits a 2560 px box.
+ScaledImageRequest GridCopyRequest(int64_t thumb_size);
+ScaledImageRequest ViewerCopyRequest();
+
+// Why the stage stopped: the folder could not be made or a copy could not
+// be written into it (a full disk). The page is then not written.
+struct CopyFailure {
+  std::string path;
+  int errorCode = 0;
+};
+
+// Fills engine.copies, one per image, making what is missing in
+// CopiesFolderOf(output_path) on every core. A picture that cannot be
+// decoded gets a warning line and keeps its original; so do the pictures
+// of a format the codec has no decoder for (one line for all of them). False on
+// an output failure, described in *failure. *stale gets the copies of this
+// program's naming that no image uses any more, for RemoveStaleCopies
+// once the new page is in place: until then the old page may show them.
+// Makes the system's codec; called only when some copy is to be made.
+using ImageCodecMaker = std::function<std::unique_ptr<ImageCodec>()>;
+
+bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
+                     std::string_view output_path, CopyFailure* failure,
+                     std::vector<std::string>* stale);
+void RemoveStaleCopies(Platform& platform,
+                       const std::vector<std::string>& stale);
+
+// Drops from engine.images the copies an earlier run left in the folder
+// beside the page, when that folder lies inside the source folder: they
+// are the page's own parts, not pictures of the folder.
+void DropOwnCopies(EngineState& engine, std::string_view output_path);

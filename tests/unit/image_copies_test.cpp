@@ -1,0 +1,255 @@
+#include "engine/thumbnails/image_copies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/thumbnails/copy_names.h"
+#include "tests/unit/engine_fixture.h"
+#include "tests/unit/fake_image_codec.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+constexpr char kFolder[] = "/pics/index_files";
+
+// Source /pics with a JPEG, a HEIC in a subfolder and a PNG; the page goes
+// into the source folder.
+struct CopiesFixture : EngineFixture {
+  FakeImageCodec codec;
+  CopyFailure failure;
+  std::vector<std::string> stale;
+  int codecs_made = 0;
+
+  // The stage owns the codec it is handed; the fixture keeps the one that
+  // records the calls.
+  class SharedCodec : public ImageCodec {
+   public:
+    explicit SharedCodec(FakeImageCodec* codec) : codec_(codec) {}
+    bool EncodeScaledJpeg(std::string_view source,
+                          const ScaledImageRequest& request, std::string* jpeg,
+                          std::string* error) override {
+      return codec_->EncodeScaledJpeg(source, request, jpeg, error);
+    }
+    bool CanDecode(std::string_view extension) const override {
+      return codec_->CanDecode(extension);
+    }
+
+   private:
+    FakeImageCodec* codec_;
+  };
+
+  CopiesFixture() {
+    engine.options.sourceDir = "/pics/";
+    engine.images = {"a.jpg", "sub/b.heic", "c.png"};
+    platform.files["/pics/a.jpg"] = "aaaa";
+    platform.files["/pics/sub/b.heic"] = "bbbbbb";
+    platform.files["/pics/c.png"] = "cc";
+    platform.modified_times["/pics/a.jpg"] = 1000;
+  }
+
+  bool Make() {
+    engine.copies.clear();
+    platform.console.clear();
+    stale.clear();
+    const ImageCodecMaker maker = [this] {
+      ++codecs_made;
+      return std::unique_ptr<ImageCodec>(new SharedCodec(&codec));
+    };
+    if (!MakeImageCopies(engine, maker, "/pics/index.html", &failure, &stale)) {
+      return false;
+    }
+    RemoveStaleCopies(platform, stale);
+    return true;
+  }
+
+  std::string InFolder(const std::string& address) const {
+    return "/pics/" + address;
+  }
+
+  Strings FolderNames() const {
+    Strings names;
+    for (const auto& [path, bytes] : platform.files) {
+      if (path.rfind(std::string(kFolder) + "/", 0) == 0) {
+        names.push_back(path.substr(sizeof kFolder));
+      }
+    }
+    return names;
+  }
+};
+
+}  // namespace
+
+TEST(MakeImageCopies,
+     MakesAThumbnailOfEachImageAndAViewerCopyOfWhatBrowsersCannotShow) {
+  CopiesFixture f;
+  f.engine.options.thumbSize = 120;
+  ASSERT_TRUE(f.Make());
+  ASSERT_EQ(f.engine.copies.size(), 3u);
+  const ScaledImageRequest grid{240, 240, true, 80};
+  const ScaledImageRequest viewer{2560, 2560, false, 85};
+  struct Expected {
+    const char* source;
+    bool viewer;
+  } expected[] = {{"a.jpg", false}, {"sub/b.heic", true}, {"c.png", false}};
+  for (size_t k = 0; k < 3; ++k) {
+    const ImageCopies& copies = f.engine.copies[k];
+    const std::string source = std::string("/pics/") + expected[k].source;
+    ASSERT_EQ(copies.grid.rfind("index_files/g", 0), 0u) << copies.grid;
+    EXPECT_EQ(f.platform.files[f.InFolder(copies.grid)],
+              FakeImageCodec::EncodedText(source, grid));
+    if (expected[k].viewer) {
+      ASSERT_EQ(copies.viewer.rfind("index_files/v", 0), 0u) << copies.viewer;
+      EXPECT_EQ(f.platform.files[f.InFolder(copies.viewer)],
+                FakeImageCodec::EncodedText(source, viewer));
+    } else {
+      EXPECT_EQ(copies.viewer, "");
+    }
+  }
+  EXPECT_EQ(f.FolderNames().size(), 4u);
+  EXPECT_EQ(f.ConsoleLines().back(), "[T] Thumbnails: 3/3");
+}
+
+TEST(MakeImageCopies, ASecondRunOverUnchangedPicturesWritesNothing) {
+  CopiesFixture f;
+  ASSERT_TRUE(f.Make());
+  const std::vector<ImageCopies> first = f.engine.copies;
+  const size_t commits = f.platform.commits.size();
+  f.codec.calls.clear();
+  ASSERT_TRUE(f.Make());
+  EXPECT_TRUE(f.codec.calls.empty());
+  EXPECT_EQ(f.codecs_made, 1) << "the codec is made only when there is work";
+  EXPECT_EQ(f.platform.commits.size(), commits);
+  EXPECT_TRUE(f.platform.removed.empty());
+  ASSERT_EQ(f.engine.copies.size(), first.size());
+  for (size_t k = 0; k < first.size(); ++k) {
+    EXPECT_EQ(f.engine.copies[k].grid, first[k].grid);
+    EXPECT_EQ(f.engine.copies[k].viewer, first[k].viewer);
+  }
+  EXPECT_EQ(f.ConsoleLines(), Strings{"[T] Thumbnails: 3/3"});
+}
+
+TEST(MakeImageCopies, AChangedPictureGetsANewCopyAndOnlyStaleCopiesGo) {
+  CopiesFixture f;
+  ASSERT_TRUE(f.Make());
+  const std::string old_grid = f.engine.copies[0].grid;
+  const std::string old_heic = f.engine.copies[1].grid;
+  // What the user (or a killed run, or another program) keeps there.
+  const std::string folder = kFolder;
+  f.platform.files[folder + "/notes.txt"] = "mine";
+  f.platform.files[folder + "/g0123.jpg"] = "not of our form";
+  f.platform.files[folder + "/G0123456789ABCDEF.jpg"] = "upper case";
+  f.platform.files[folder + "/.vistrane-0123456789abcdef-77-0.tmp"] = "half";
+  f.platform.modified_times["/pics/a.jpg"] = 2000;  // the photo was edited
+  f.engine.images = {"a.jpg", "c.png"};             // the HEIC was deleted
+  f.codec.calls.clear();
+  ASSERT_TRUE(f.Make());
+  ASSERT_EQ(f.codec.calls.size(), 1u);
+  EXPECT_EQ(f.codec.calls[0].source, "/pics/a.jpg");
+  EXPECT_NE(f.engine.copies[0].grid, old_grid);
+  for (const std::string& gone : {old_grid, old_heic}) {
+    EXPECT_EQ(f.platform.files.count(f.InFolder(gone)), 0u) << gone;
+  }
+  for (const char* kept : {"notes.txt", "g0123.jpg", "G0123456789ABCDEF.jpg"}) {
+    EXPECT_EQ(f.platform.files.count(folder + "/" + kept), 1u) << kept;
+  }
+  EXPECT_EQ(
+      f.platform.files.count(folder + "/.vistrane-0123456789abcdef-77-0.tmp"),
+      0u);
+  EXPECT_EQ(f.platform.files.count(f.InFolder(f.engine.copies[0].grid)), 1u);
+  EXPECT_EQ(f.platform.files.count(f.InFolder(f.engine.copies[1].grid)), 1u);
+}
+
+TEST(MakeImageCopies, APictureThatCannotBeDecodedKeepsItsOriginal) {
+  CopiesFixture f;
+  f.codec.broken = {"/pics/sub/b.heic"};
+  f.codec.undecodable = {"png"};
+  f.engine.images.push_back("d.png");
+  f.platform.files["/pics/d.png"] = "d";
+  ASSERT_TRUE(f.Make());
+  EXPECT_NE(f.engine.copies[0].grid, "");
+  for (size_t k : {1, 2, 3}) {
+    EXPECT_EQ(f.engine.copies[k].grid, "") << k;
+    EXPECT_EQ(f.engine.copies[k].viewer, "") << k;
+  }
+  for (const FakeImageCodec::Call& call : f.codec.calls) {
+    EXPECT_NE(call.source.substr(call.source.size() - 4), ".png");
+  }
+  EXPECT_EQ(f.FolderNames().size(), 1u);
+  // How many progress lines come before the last depends on the workers.
+  Strings lines = f.ConsoleLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front(),
+            "[T] [Warning] No decoder on this system, originals are shown "
+            "(HEIC/HEIF on Windows needs the HEIF Image Extensions): png: 2");
+  EXPECT_EQ(Strings(lines.end() - 2, lines.end()),
+            (Strings{"[T] Thumbnails: 2/2",
+                     "[T] [Warning] No thumbnail, the original is shown: "
+                     "sub/b.heic (not a picture)"}));
+}
+
+TEST(MakeImageCopies, AnOutputFailureStopsTheStage) {
+  struct Case {
+    const char* what;
+    bool fail_writes;
+    int folder_error;
+    const char* path_start;
+    int code;
+  } cases[] = {
+      {"disk full", true, 0, "/pics/index_files/", FakePlatform::kDiskFull},
+      {"no folder", false, 13, "/pics/index_files", 13},
+  };
+  for (const Case& c : cases) {
+    CopiesFixture f;
+    f.platform.fail_writes = c.fail_writes;
+    f.platform.create_folder_error = c.folder_error;
+    EXPECT_FALSE(f.Make()) << c.what;
+    EXPECT_EQ(f.failure.errorCode, c.code) << c.what;
+    EXPECT_EQ(f.failure.path.rfind(c.path_start, 0), 0u) << c.what;
+    EXPECT_TRUE(f.FolderNames().empty()) << c.what;
+  }
+}
+
+TEST(MakeImageCopies, QuietRunsShowNoProgress) {
+  CopiesFixture f;
+  f.engine.options.quiet = true;
+  ASSERT_TRUE(f.Make());
+  EXPECT_EQ(f.platform.console, "");
+}
+
+TEST(DropOwnCopies, TakesOnlyOwnCopiesInThePagesFolderOutOfTheImages) {
+  struct Case {
+    const char* page;
+    const char* page_folder;
+    Strings kept;
+  } cases[] = {
+      {"/pics/index.html",
+       "/pics",
+       {"a.jpg", "index_files/own.jpg", "other_files/g0123456789abcdef.jpg",
+        "sub/index_files/g0123456789abcdef.jpg"}},
+      // A page outside the source folder has its copies outside it too.
+      {"/out/index.html",
+       "/out",
+       {"a.jpg", "index_files/g0123456789abcdef.jpg", "index_files/own.jpg",
+        "other_files/g0123456789abcdef.jpg",
+        "sub/index_files/g0123456789abcdef.jpg"}},
+      {"/pics/sub/index.html",
+       "/pics/sub",
+       {"a.jpg", "index_files/g0123456789abcdef.jpg", "index_files/own.jpg",
+        "other_files/g0123456789abcdef.jpg"}},
+  };
+  for (const Case& c : cases) {
+    EngineFixture f;
+    f.engine.options.sourceDir = "/pics/";
+    f.platform.canonical["/pics/"] = "/pics";
+    f.platform.canonical[c.page] = c.page_folder;
+    f.engine.images = {"a.jpg", "index_files/g0123456789abcdef.jpg",
+                       "index_files/own.jpg",
+                       "other_files/g0123456789abcdef.jpg",
+                       "sub/index_files/g0123456789abcdef.jpg"};
+    DropOwnCopies(f.engine, c.page);
+    EXPECT_EQ(f.engine.images, c.kept) << c.page;
+  }
+}

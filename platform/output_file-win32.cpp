@@ -84,10 +84,10 @@ void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
     CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
     const std::string name = Narrow(lower);
     uint64_t process_id = 0;
-    if (prefix.empty() ? !IsAnyTemporaryName(name, &process_id)
-                       : !IsTemporaryName(prefix, name, &process_id) &&
-                             !IsOlderTemporaryName(target_name, name,
-                                                   &process_id)) {
+    if (prefix.empty()
+            ? !IsAnyTemporaryName(name, &process_id)
+            : !IsTemporaryName(prefix, name, &process_id) &&
+                  !IsOlderTemporaryName(target_name, name, &process_id)) {
       continue;
     }
     if (ProcessMayRun(process_id)) continue;

@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "common/command_line.h"
 #include "common/text.h"
 #include "platform/console_buffer.h"
+#include "platform/folder_readers.h"
 #include "platform/platform.h"
 #include "platform/temporary_name.h"
 #include "platform/win32/handle_io.h"
@@ -253,6 +255,52 @@ class Win32OutputFile : public OutputFile {
   bool marked_ = false;  // removed by the system if the run ends early
 };
 
+// The path a handle's folder has once every link and junction on the way
+// is followed; empty when the system cannot say.
+std::string FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n == 0) return std::string();
+    if (n < path.size()) {
+      path.resize(n);
+      return Narrow(path);
+    }
+    path.resize(n);
+  }
+}
+
+// The last part of each of the file's names (its hard links), so the page
+// check can find another name of the page among the images by name alone.
+void ListFileNames(const std::wstring& path, FileIdentity* out) {
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length = static_cast<DWORD>(name.size());
+  HANDLE find = FindFirstFileNameW(path.c_str(), 0, &length, name.data());
+  if (find == INVALID_HANDLE_VALUE && GetLastError() == ERROR_MORE_DATA) {
+    name.resize(length);
+    find = FindFirstFileNameW(path.c_str(), 0, &length, name.data());
+  }
+  if (find == INVALID_HANDLE_VALUE) return;
+  AutoCloseFind names(find);
+  for (;;) {
+    const std::wstring_view found(name.data(), wcsnlen(name.data(), length));
+    const size_t cut = found.find_last_of(L'\\');
+    out->all_names.push_back(
+        Narrow(cut == std::wstring_view::npos ? found : found.substr(cut + 1)));
+    length = static_cast<DWORD>(name.size());
+    if (FindNextFileNameW(names.Get(), &length, name.data())) continue;
+    if (GetLastError() == ERROR_MORE_DATA) {
+      name.resize(length);
+      length = static_cast<DWORD>(name.size());
+      if (FindNextFileNameW(names.Get(), &length, name.data())) continue;
+    }
+    break;
+  }
+  out->all_names_known =
+      GetLastError() == ERROR_HANDLE_EOF && out->all_names.size() == out->links;
+}
+
 class Win32Platform : public Platform {
  public:
   Win32Platform() {
@@ -386,7 +434,8 @@ class Win32Platform : public Platform {
           continue;
         }
         out->Add(Narrow(std::wstring_view(name)),
-                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                 (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
       } while (FindNextFileW(find.Get(), &data));
     }
     // The identity of what the path leads to: a junction back to an
@@ -402,10 +451,19 @@ class Win32Platform : public Platform {
         out->identity.index =
             (static_cast<uint64_t>(info.nFileIndexHigh) << 32) |
             info.nFileIndexLow;
-        out->identity.known = true;
+        // Some network shares report 0 (or all ones) for every file: such
+        // an index would make every folder look like the first one.
+        out->identity.known = out->identity.index != 0 &&
+                              out->identity.index != ~static_cast<uint64_t>(0);
       }
+      if (!out->identity.known) out->resolved_path = FinalPathOf(handle.Get());
     }
     return true;
+  }
+
+  unsigned FolderReaders() const override {
+    return FolderReadersFor(
+        [](const char* name) -> const char* { return std::getenv(name); });
   }
 
   bool FolderExists(std::string_view path) const override {
@@ -446,7 +504,11 @@ class Win32Platform : public Platform {
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
-    return !IsDevicePath(path) && QueryFileIdentity(LongPath(path), out);
+    if (IsDevicePath(path) || !QueryFileIdentity(LongPath(path), out)) {
+      return false;
+    }
+    if (out->links > 1) ListFileNames(LongPath(path), out);
+    return true;
   }
 
   std::string DescribeError(int code) const override {

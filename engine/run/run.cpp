@@ -108,6 +108,7 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   LogLine(engine, engine.Text(Msg::ScanStart));
   ParseExtensionList(engine, o.extensionList);
   engine.images.clear();
+  WatchOutput(engine, o.outputPath);
   ScanImages(engine, "", &source_listing);
   LogLine(engine, engine.Text(Msg::ScanComplete) +
                       std::to_string(engine.images.size()));

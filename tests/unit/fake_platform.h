@@ -3,6 +3,8 @@
 // sets. Paths are compared as given, so a test picks its separator.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +35,8 @@ class FakePlatform : public Platform {
   struct Entry {
     std::string name;
     bool is_folder;
+    uint64_t index = 0;  // what the listing reports as the file's index
+    bool is_link = false;
   };
   std::map<std::string, std::vector<Entry>, std::less<>> folders;
   std::map<std::string, FolderIdentity, std::less<>> identities;
@@ -46,7 +50,12 @@ class FakePlatform : public Platform {
   std::string error_stream;
   std::vector<ConsoleColour> colours;
   int flushes = 0;
-  int listings = 0;  // ListFolder calls
+  std::atomic<int> listings{0};  // ListFolder calls
+  // How many folders the scan may read at once, and what each listing
+  // does before it answers (a test makes them slow, or out of order).
+  unsigned folder_readers = 1;
+  std::function<void(std::string_view path)> before_listing;
+  bool indices_reliable = false;
 
   // Adds a folder path (creating its parents' entries is the test's job).
   void AddFolder(const std::string& path, std::vector<Entry> entries) {
@@ -78,14 +87,21 @@ class FakePlatform : public Platform {
   bool ListFolder(std::string_view path, FolderListing* out) override {
     out->Clear();
     ++listings;
+    if (before_listing) before_listing(path);
     const std::string target = FollowLinks(StripSeparator(path));
     auto it = folders.find(target);
     if (it == folders.end()) return false;
-    for (const Entry& e : it->second) out->Add(e.name, e.is_folder);
+    for (const Entry& e : it->second) {
+      out->Add(e.name, e.is_folder, e.is_link, e.index);
+    }
+    out->indices_reliable = indices_reliable;
     auto id = identities.find(target);
     if (id != identities.end()) out->identity = id->second;
+    // The links followed are the fake's resolved path.
+    if (!out->identity.known) out->resolved_path = target;
     return true;
   }
+  unsigned FolderReaders() const override { return folder_readers; }
   bool FolderExists(std::string_view path) const override {
     return folders.count(StripSeparator(path)) > 0;
   }

@@ -56,8 +56,8 @@ struct FolderListing {
   std::string names;
   std::vector<Entry> entries;
   FolderIdentity identity;
-  // Where the identity is not known: the folder's own path with its links
-  // resolved, empty when the system cannot tell it either.
+  // Where the identity is not known (at least): the folder's own path with
+  // its links resolved, empty when the system cannot tell it either.
   std::string resolved_path;
   // True when every entry's index is the one the file's identity reports
   // (not so on file systems that make up the listing's numbers).

@@ -35,7 +35,8 @@ class EnteredFolders {
   explicit EnteredFolders(const Platform& platform) : platform_(platform) {}
 
   bool FirstVisit(const FolderListing& listing) {
-    if (listing.identity.known) {
+    // Index 0 is what some shares report for every file; it says nothing.
+    if (listing.identity.known && listing.identity.index != 0) {
       return identities_.insert(listing.identity).second;
     }
     if (listing.resolved_path.empty()) return true;

@@ -98,7 +98,7 @@ class FakePlatform : public Platform {
     auto id = identities.find(target);
     if (id != identities.end()) out->identity = id->second;
     // The links followed are the fake's resolved path.
-    if (!out->identity.known) out->resolved_path = target;
+    out->resolved_path = target;
     return true;
   }
   unsigned FolderReaders() const override { return folder_readers; }

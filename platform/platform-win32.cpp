@@ -1,10 +1,12 @@
 // Win32 side of the platform interface. Texts are UTF-8 everywhere else;
 // they become UTF-16 only at the calls below.
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
 #include "common/text.h"
@@ -271,34 +273,54 @@ std::string FinalPathOf(HANDLE handle) {
   }
 }
 
+// The records NtQueryInformationFile gives for FileHardLinkInformation
+// (the call FindFirstFileNameW makes, which Wine only stubs).
+struct FileLinkEntry {
+  ULONG next_entry_offset;
+  LONGLONG parent_file_id;
+  ULONG name_length;  // in UTF-16 units
+  WCHAR name[1];
+};
+struct FileLinks {
+  ULONG bytes_needed;
+  ULONG entries_returned;
+  FileLinkEntry entry;
+};
+
 // The last part of each of the file's names (its hard links), so the page
 // check can find another name of the page among the images by name alone.
+// Where the system cannot list them, all_names_known stays false.
 void ListFileNames(const std::wstring& path, FileIdentity* out) {
-  std::wstring name(MAX_PATH, L'\0');
-  DWORD length = static_cast<DWORD>(name.size());
-  HANDLE find = FindFirstFileNameW(path.c_str(), 0, &length, name.data());
-  if (find == INVALID_HANDLE_VALUE && GetLastError() == ERROR_MORE_DATA) {
-    name.resize(length);
-    find = FindFirstFileNameW(path.c_str(), 0, &length, name.data());
-  }
-  if (find == INVALID_HANDLE_VALUE) return;
-  AutoCloseFind names(find);
-  for (;;) {
-    const std::wstring_view found(name.data(), wcsnlen(name.data(), length));
-    const size_t cut = found.find_last_of(L'\\');
-    out->all_names.push_back(
-        Narrow(cut == std::wstring_view::npos ? found : found.substr(cut + 1)));
-    length = static_cast<DWORD>(name.size());
-    if (FindNextFileNameW(names.Get(), &length, name.data())) continue;
-    if (GetLastError() == ERROR_MORE_DATA) {
-      name.resize(length);
-      length = static_cast<DWORD>(name.size());
-      if (FindNextFileNameW(names.Get(), &length, name.data())) continue;
+  AutoCloseFile file(
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return;
+  std::vector<unsigned char> buffer(4096);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    IO_STATUS_BLOCK status = {};
+    const NTSTATUS result = NtQueryInformationFile(
+        file.Get(), &status, buffer.data(), static_cast<ULONG>(buffer.size()),
+        static_cast<FILE_INFORMATION_CLASS>(46));  // FileHardLinkInformation
+    const auto* links = reinterpret_cast<const FileLinks*>(buffer.data());
+    if (result == static_cast<NTSTATUS>(0x80000005L) &&  // buffer overflow
+        links->bytes_needed > buffer.size()) {
+      buffer.resize(links->bytes_needed);
+      continue;
     }
-    break;
+    if (result != 0) return;
+    const unsigned char* at =
+        reinterpret_cast<const unsigned char*>(&links->entry);
+    for (ULONG i = 0; i < links->entries_returned; ++i) {
+      const auto* entry = reinterpret_cast<const FileLinkEntry*>(at);
+      out->all_names.push_back(
+          Narrow(std::wstring_view(entry->name, entry->name_length)));
+      if (entry->next_entry_offset == 0) break;
+      at += entry->next_entry_offset;
+    }
+    out->all_names_known = out->all_names.size() == out->links;
+    return;
   }
-  out->all_names_known =
-      GetLastError() == ERROR_HANDLE_EOF && out->all_names.size() == out->links;
 }
 
 class Win32Platform : public Platform {

@@ -19,6 +19,8 @@ if [ "$mode" = test ]; then
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(hyperfine)  # bench/run_engine_bench.sh
+  # case-insensitive volumes for the output cases; the FUSE delay mount
+  packages+=(exfatprogs exfat-fuse dosfstools fuse3 libfuse3-dev pkg-config)
   packages+=(clang libclang-rt-14-dev)  # the fuzz preset
 fi
 

@@ -65,6 +65,27 @@ class FileNames {
   std::vector<std::string> other_;
 };
 
+// Whether `path`, which names no entry of its folder as it is spelt, is
+// found only because the volume ignores letter case, and so is the image
+// of another spelling in the same folder. Asked because such a volume can
+// give each spelling an identity of its own (exFAT through FUSE numbers
+// each name it is asked for).
+bool FoundOnlyByCase(EngineState& engine, std::string_view path,
+                     const std::string& image_path) {
+  Platform& platform = *engine.platform;
+  const std::string folder = platform.FolderOfFile(path);
+  if (folder.empty() || platform.FolderOfFile(image_path) != folder) {
+    return false;
+  }
+  FolderListing listing;
+  if (!platform.ListFolder(folder, &listing)) return false;
+  const std::string_view given = FileNameOf(path, engine.Separator());
+  for (size_t i = 0; i < listing.Size(); ++i) {
+    if (listing.Name(i) == given) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void WatchOutput(EngineState& engine, std::string_view path) {
@@ -117,11 +138,15 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
       ask = next_suspect < watch.suspects.size() &&
             watch.suspects[next_suspect] == i;
     }
-    if (!ask) ask = names.Matches(FileNameOf(image, engine.Separator()));
-    if (!ask) continue;
+    const std::string_view name = FileNameOf(image, engine.Separator());
+    const bool namesake = names.Matches(name);
+    if (!ask && !namesake) continue;
+    const std::string image_path = engine.options.sourceDir + image;
     FileIdentity candidate;
-    if (platform.IdentifyFile(engine.options.sourceDir + image, &candidate) &&
-        candidate.SameFileAs(target)) {
+    if (!platform.IdentifyFile(image_path, &candidate)) continue;
+    if (candidate.SameFileAs(target)) return true;
+    if (namesake && name != FileNameOf(path, engine.Separator()) &&
+        FoundOnlyByCase(engine, path, image_path)) {
       return true;
     }
   }

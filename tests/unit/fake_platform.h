@@ -50,7 +50,8 @@ class FakePlatform : public Platform {
   std::string error_stream;
   std::vector<ConsoleColour> colours;
   int flushes = 0;
-  std::atomic<int> listings{0};  // ListFolder calls
+  mutable int identifications = 0;  // IdentifyFile calls
+  std::atomic<int> listings{0};     // ListFolder calls
   // How many folders the scan may read at once, and what each listing
   // does before it answers (a test makes them slow, or out of order).
   unsigned folder_readers = 1;
@@ -153,6 +154,7 @@ class FakePlatform : public Platform {
                                             folder_known ? 0 : kNoSuchFolder);
   }
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
+    ++identifications;
     auto it = file_identities.find(path);
     if (it == file_identities.end()) return false;
     *out = it->second;

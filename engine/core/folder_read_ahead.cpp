@@ -1,5 +1,6 @@
 #include "engine/core/folder_read_ahead.h"
 
+#include <iterator>
 #include <utility>
 
 struct FolderReadAhead::Node {
@@ -128,12 +129,16 @@ void FolderReadAhead::Leave(Ticket folder) {
 void FolderReadAhead::ReaderLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    // The first folder waiting is left to the scan, which reads it itself
+    // when it gets there: handing each folder of a chain (or of a warm
+    // cache) from a reader to the scan costs more than reading it.
     work_ready_.wait(lock, [this] {
-      return stopping_ || (!waiting_.empty() && !WindowFull());
+      return stopping_ || (waiting_.size() > 1 && !WindowFull());
     });
     if (stopping_) return;
-    const std::shared_ptr<Node> node = *waiting_.begin();
-    waiting_.erase(waiting_.begin());
+    const auto next = std::next(waiting_.begin());
+    const std::shared_ptr<Node> node = *next;
+    waiting_.erase(next);
     node->state = Node::State::kReading;
     node->in_window = true;
     ++window_folders_;
@@ -146,6 +151,14 @@ void FolderReadAhead::ReaderLoop() {
     lock.lock();
     Finish(node.get(), ok, std::move(listing));
   }
+}
+
+void FolderReadAhead::WakeReaders(size_t folders) {
+  if (folders >= readers_.size()) {
+    work_ready_.notify_all();
+    return;
+  }
+  for (size_t i = 0; i < folders; ++i) work_ready_.notify_one();
 }
 
 bool FolderReadAhead::WindowFull() const {
@@ -196,13 +209,15 @@ void FolderReadAhead::Schedule(Node* node) {
     scheduled_identities_.insert({node->identity.volume, node->identity.index});
   }
   if (readers_.empty()) return;
-  bool added = false;
+  size_t added = 0;
   for (const std::shared_ptr<Node>& child : node->children) {
     if (child->state != Node::State::kWaiting) continue;
     waiting_.insert(child);
-    added = true;
+    ++added;
   }
-  if (added) work_ready_.notify_all();
+  // One reader woken per folder: waking them all for one folder costs a
+  // deep tree more than its listings.
+  WakeReaders(added);
 }
 
 // A folder met again through a link (an ancestor's identity, or one whose
@@ -222,6 +237,7 @@ void FolderReadAhead::Release(Node* folder) {
   // the parents of what is being taken out of it.
   std::vector<std::shared_ptr<Node>> doomed = std::move(folder->children);
   folder->children.clear();
+  size_t freed = 0;
   for (size_t i = 0; i < doomed.size(); ++i) {
     const std::shared_ptr<Node> node = doomed[i];
     switch (node->state) {
@@ -236,6 +252,7 @@ void FolderReadAhead::Release(Node* folder) {
           node->in_window = false;
           --window_folders_;
           window_entries_ -= node->listing.Size();
+          ++freed;
         }
         break;
       case Node::State::kTaken:
@@ -246,5 +263,5 @@ void FolderReadAhead::Release(Node* folder) {
     }
     node->children.clear();
   }
-  if (!readers_.empty()) work_ready_.notify_all();
+  WakeReaders(freed);
 }

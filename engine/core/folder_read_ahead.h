@@ -61,6 +61,7 @@ class FolderReadAhead {
 
   void ReaderLoop();
   bool WindowFull() const;
+  void WakeReaders(size_t folders);
   // Everything below under `mutex_`.
   void Finish(Node* node, bool ok, FolderListing listing);
   void AddChildren(Node* node, const FolderListing& listing);

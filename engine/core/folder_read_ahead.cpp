@@ -90,8 +90,12 @@ bool FolderReadAhead::Take(Ticket parent, FolderListing* out, Ticket* child) {
     const std::shared_ptr<FolderAnchor> anchor = node->parent_anchor;
     const std::string path = source_ + node->relative;
     lock.unlock();
+    const auto began = std::chrono::steady_clock::now();
     const bool ok = platform_.ListFolderIn(anchor.get(), node->name, path, out);
+    const std::chrono::duration<double, std::micro> took =
+        std::chrono::steady_clock::now() - began;
     lock.lock();
+    NoteListingTime(took.count());
     node->ok = ok;
     node->identity = out->identity;
     if (ok) AddChildren(node.get(), *out);
@@ -129,16 +133,13 @@ void FolderReadAhead::Leave(Ticket folder) {
 void FolderReadAhead::ReaderLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    // The first folder waiting is left to the scan, which reads it itself
-    // when it gets there: handing each folder of a chain (or of a warm
-    // cache) from a reader to the scan costs more than reading it.
     work_ready_.wait(lock, [this] {
-      return stopping_ || (waiting_.size() > 1 && !WindowFull());
+      return stopping_ ||
+             (reading_ahead_ && !waiting_.empty() && !WindowFull());
     });
     if (stopping_) return;
-    const auto next = std::next(waiting_.begin());
-    const std::shared_ptr<Node> node = *next;
-    waiting_.erase(next);
+    const std::shared_ptr<Node> node = *waiting_.begin();
+    waiting_.erase(waiting_.begin());
     node->state = Node::State::kReading;
     node->in_window = true;
     ++window_folders_;
@@ -146,14 +147,27 @@ void FolderReadAhead::ReaderLoop() {
     const std::string path = source_ + node->relative;
     lock.unlock();
     FolderListing listing;
+    const auto began = std::chrono::steady_clock::now();
     const bool ok =
         platform_.ListFolderIn(anchor.get(), node->name, path, &listing);
+    const std::chrono::duration<double, std::micro> took =
+        std::chrono::steady_clock::now() - began;
     lock.lock();
+    NoteListingTime(took.count());
     Finish(node.get(), ok, std::move(listing));
   }
 }
 
+void FolderReadAhead::NoteListingTime(double microseconds) {
+  listing_us_ =
+      listing_us_ < 0 ? microseconds : 0.8 * listing_us_ + 0.2 * microseconds;
+  const bool was_reading_ahead = reading_ahead_;
+  reading_ahead_ = !readers_.empty() && listing_us_ >= limits_.slow_listing_us;
+  if (reading_ahead_ && !was_reading_ahead) WakeReaders(waiting_.size());
+}
+
 void FolderReadAhead::WakeReaders(size_t folders) {
+  if (!reading_ahead_ || folders == 0) return;
   if (folders >= readers_.size()) {
     work_ready_.notify_all();
     return;

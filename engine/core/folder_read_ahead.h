@@ -5,6 +5,7 @@
 // are in flight at once.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -21,8 +22,13 @@ struct ReadAheadLimits {
   unsigned readers = 1;
   // Listings read and not yet taken: at most this many folders, and no new
   // one begun while they hold this many entries.
-  size_t folders = 256;
-  size_t entries = 65536;
+  size_t folders = 1024;
+  size_t entries = 262144;
+  // Readers start once listings take this long on average (microseconds),
+  // and stop when they get faster: from a warm cache a listing takes 20 to
+  // 50, and handing it between threads would cost more than reading it; a
+  // cold disk takes 100 and more, a share milliseconds.
+  double slow_listing_us = 80;
 };
 
 class FolderReadAhead {
@@ -62,6 +68,7 @@ class FolderReadAhead {
   void ReaderLoop();
   bool WindowFull() const;
   void WakeReaders(size_t folders);
+  void NoteListingTime(double microseconds);
   // Everything below under `mutex_`.
   void Finish(Node* node, bool ok, FolderListing listing);
   void AddChildren(Node* node, const FolderListing& listing);
@@ -81,6 +88,8 @@ class FolderReadAhead {
   std::set<std::pair<uint64_t, uint64_t>> scheduled_identities_;
   size_t window_folders_ = 0;
   size_t window_entries_ = 0;
+  double listing_us_ = -1;  // running average, none yet
+  bool reading_ahead_ = false;
   bool stopping_ = false;
   std::shared_ptr<Node> root_;
   std::vector<std::thread> readers_;

@@ -44,10 +44,10 @@ TEST(FolderReadAhead, HandsOutListingsInWalkOrderWithinItsWindow) {
     ReadAheadLimits limits;
     int most_ahead;  // listings begun and not taken, the scan's own included
   } cases[] = {
-      {"one reader: read when asked", {1, 256, 65536}, 1},
-      {"bounded in folders", {4, 6, 1u << 20}, 6 + 1},
-      {"bounded in entries", {4, 100, 1}, 4 + 1},
-      {"wide window", {8, 256, 65536}, 256 + 1},
+      {"one reader: read when asked", {1, 256, 65536, 0}, 1},
+      {"bounded in folders", {4, 6, 1u << 20, 0}, 6 + 1},
+      {"bounded in entries", {4, 100, 1, 0}, 4 + 1},
+      {"wide window", {8, 256, 65536, 0}, 256 + 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,7 +115,7 @@ TEST(FolderReadAhead, SkippedFoldersFreeTheirPlace) {
   };
   FolderListing top;
   ASSERT_TRUE(platform.ListFolder("/t", &top));
-  FolderReadAhead read_ahead(platform, "/t/", {4, 8, 1u << 20});
+  FolderReadAhead read_ahead(platform, "/t/", {4, 8, 1u << 20, 0});
   FolderReadAhead::Ticket root = read_ahead.Start("", top, '/');
   read_ahead.Enter(root);
   for (int i = 0; i < 30; ++i) {

@@ -3,6 +3,14 @@
 #include <iterator>
 #include <utility>
 
+namespace {
+
+// One folder in this many is always read by the scan, so the time of a
+// listing made alone is known while the readers run.
+constexpr size_t kTimedByTheScan = 32;
+
+}  // namespace
+
 struct FolderReadAhead::Node {
   enum class State { kWaiting, kReading, kDone, kTaken };
 
@@ -14,9 +22,10 @@ struct FolderReadAhead::Node {
   std::shared_ptr<FolderAnchor> parent_anchor;
   State state = State::kWaiting;
   bool ok = false;
-  bool dropped = false;    // let go while a reader had it
-  bool scheduled = false;  // its subfolders may be read ahead
-  bool in_window = false;  // counted against the limits
+  bool dropped = false;       // let go while a reader had it
+  bool for_the_scan = false;  // read by the scan itself, to time it
+  bool scheduled = false;     // its subfolders may be read ahead
+  bool in_window = false;     // counted against the limits
   FolderIdentity identity;
   FolderListing listing;
   std::vector<std::shared_ptr<Node>> children;
@@ -147,13 +156,9 @@ void FolderReadAhead::ReaderLoop() {
     const std::string path = source_ + node->relative;
     lock.unlock();
     FolderListing listing;
-    const auto began = std::chrono::steady_clock::now();
     const bool ok =
         platform_.ListFolderIn(anchor.get(), node->name, path, &listing);
-    const std::chrono::duration<double, std::micro> took =
-        std::chrono::steady_clock::now() - began;
     lock.lock();
-    NoteListingTime(took.count());
     Finish(node.get(), ok, std::move(listing));
   }
 }
@@ -213,6 +218,9 @@ void FolderReadAhead::AddChildren(Node* node, const FolderListing& listing) {
     child->relative.append(node->relative).append(child->name);
     child->relative.push_back(separator_);
     child->parent_anchor = listing.anchor;
+    // Listings read one at a time tell how slow the disk is; those the
+    // readers make in parallel would tell the crowding as well.
+    child->for_the_scan = ++folders_made_ % kTimedByTheScan == 0;
     node->children.push_back(std::move(child));
   }
 }
@@ -225,7 +233,7 @@ void FolderReadAhead::Schedule(Node* node) {
   if (readers_.empty()) return;
   size_t added = 0;
   for (const std::shared_ptr<Node>& child : node->children) {
-    if (child->state != Node::State::kWaiting) continue;
+    if (child->state != Node::State::kWaiting || child->for_the_scan) continue;
     waiting_.insert(child);
     ++added;
   }

@@ -1,15 +1,8 @@
 #include "engine/core/folder_read_ahead.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
-
-namespace {
-
-// One folder in this many is always read by the scan, so the time of a
-// listing made alone is known while the readers run.
-constexpr size_t kTimedByTheScan = 32;
-
-}  // namespace
 
 struct FolderReadAhead::Node {
   enum class State { kWaiting, kReading, kDone, kTaken };
@@ -22,10 +15,9 @@ struct FolderReadAhead::Node {
   std::shared_ptr<FolderAnchor> parent_anchor;
   State state = State::kWaiting;
   bool ok = false;
-  bool dropped = false;       // let go while a reader had it
-  bool for_the_scan = false;  // read by the scan itself, to time it
-  bool scheduled = false;     // its subfolders may be read ahead
-  bool in_window = false;     // counted against the limits
+  bool dropped = false;    // let go while a reader had it
+  bool scheduled = false;  // its subfolders may be read ahead
+  bool in_window = false;  // counted against the limits
   FolderIdentity identity;
   FolderListing listing;
   std::vector<std::shared_ptr<Node>> children;
@@ -163,12 +155,18 @@ void FolderReadAhead::ReaderLoop() {
   }
 }
 
+// The median of the scan's last listings, so one listing that waited on
+// a busy machine does not start the readers. Once started they stay: the
+// listings they make run side by side and no longer tell how slow one is.
 void FolderReadAhead::NoteListingTime(double microseconds) {
-  listing_us_ =
-      listing_us_ < 0 ? microseconds : 0.8 * listing_us_ + 0.2 * microseconds;
-  const bool was_reading_ahead = reading_ahead_;
-  reading_ahead_ = !readers_.empty() && listing_us_ >= limits_.slow_listing_us;
-  if (reading_ahead_ && !was_reading_ahead) WakeReaders(waiting_.size());
+  if (readers_.empty() || reading_ahead_) return;
+  recent_us_[recent_count_++ % recent_us_.size()] = microseconds;
+  if (recent_count_ < recent_us_.size()) return;
+  std::array<double, 9> sorted = recent_us_;
+  std::nth_element(sorted.begin(), sorted.begin() + 4, sorted.end());
+  if (sorted[4] < limits_.slow_listing_us) return;
+  reading_ahead_ = true;
+  WakeReaders(waiting_.size());
 }
 
 void FolderReadAhead::WakeReaders(size_t folders) {
@@ -218,9 +216,6 @@ void FolderReadAhead::AddChildren(Node* node, const FolderListing& listing) {
     child->relative.append(node->relative).append(child->name);
     child->relative.push_back(separator_);
     child->parent_anchor = listing.anchor;
-    // Listings read one at a time tell how slow the disk is; those the
-    // readers make in parallel would tell the crowding as well.
-    child->for_the_scan = ++folders_made_ % kTimedByTheScan == 0;
     node->children.push_back(std::move(child));
   }
 }
@@ -233,7 +228,7 @@ void FolderReadAhead::Schedule(Node* node) {
   if (readers_.empty()) return;
   size_t added = 0;
   for (const std::shared_ptr<Node>& child : node->children) {
-    if (child->state != Node::State::kWaiting || child->for_the_scan) continue;
+    if (child->state != Node::State::kWaiting) continue;
     waiting_.insert(child);
     ++added;
   }

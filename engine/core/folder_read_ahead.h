@@ -5,6 +5,7 @@
 // are in flight at once.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,10 +26,10 @@ struct ReadAheadLimits {
   size_t folders = 1024;
   size_t entries = 262144;
   // Readers start once the listings the scan reads itself take this long
-  // on average (microseconds), and stop when they get faster: from a warm cache
-  // a listing takes 20 to 50, and handing it between threads would cost more
-  // than reading it; a cold disk takes 100 and more, a share milliseconds.
-  double slow_listing_us = 80;
+  // (median, microseconds): from a warm cache a listing takes 20 to 50, and
+  // handing it between threads would cost more than reading it; a cold
+  // disk takes 100 and more, a share milliseconds.
+  double slow_listing_us = 70;
 };
 
 class FolderReadAhead {
@@ -88,8 +89,8 @@ class FolderReadAhead {
   std::set<std::pair<uint64_t, uint64_t>> scheduled_identities_;
   size_t window_folders_ = 0;
   size_t window_entries_ = 0;
-  double listing_us_ = -1;  // running average of the scan's own, none yet
-  size_t folders_made_ = 0;
+  std::array<double, 9> recent_us_{};  // the scan's own last listings
+  size_t recent_count_ = 0;
   bool reading_ahead_ = false;
   bool stopping_ = false;
   std::shared_ptr<Node> root_;

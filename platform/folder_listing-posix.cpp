@@ -112,11 +112,21 @@ bool IsDotOrDotDot(const char* name) {
          (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Voluntary context switches of this thread: each is a sleep on the
+// system (a disk read, a share's answer); being preempted on a busy
+// machine is counted apart.
+long SleepsSoFar() {
+  struct rusage usage;
+  if (::getrusage(RUSAGE_THREAD, &usage) != 0) return -1;
+  return usage.ru_nvcsw;
+}
+
 }  // namespace
 
 bool ReadPosixFolder(const FolderAnchor* parent, std::string_view name,
                      const std::string& path, FolderListing* out) {
   out->Clear();
+  const long sleeps_before = SleepsSoFar();
   const int fd = OpenFolder(parent, name, path);
   if (fd < 0) return false;
   struct stat info;
@@ -158,6 +168,11 @@ bool ReadPosixFolder(const FolderAnchor* parent, std::string_view name,
       has_folders = has_folders || is_folder;
       out->Add(entry_name, is_folder, is_link, index);
     }
+  }
+  const long sleeps_after = SleepsSoFar();
+  if (sleeps_before >= 0 && sleeps_after >= 0) {
+    out->waited = sleeps_after > sleeps_before ? FolderListing::Waited::kYes
+                                               : FolderListing::Waited::kNo;
   }
   if (has_folders &&
       anchors_held.fetch_add(1, std::memory_order_relaxed) < AnchorLimit()) {

@@ -62,6 +62,11 @@ struct FolderListing {
   // True when every entry's index is the one the file's identity reports
   // (not so on file systems that make up the listing's numbers).
   bool indices_reliable = false;
+  // Whether reading the listing put the thread to sleep on the system (a
+  // disk or a share answering), where the system can tell: a warm cache
+  // answers without sleeping, however busy the machine.
+  enum class Waited : uint8_t { kUnknown, kNo, kYes };
+  Waited waited = Waited::kUnknown;
   std::shared_ptr<FolderAnchor> anchor;
 
   std::string_view Name(size_t i) const {
@@ -74,6 +79,7 @@ struct FolderListing {
     identity = FolderIdentity();
     resolved_path.clear();
     indices_reliable = false;
+    waited = Waited::kUnknown;
     anchor.reset();
   }
   void Add(std::string_view name, bool is_folder, bool is_link = false,

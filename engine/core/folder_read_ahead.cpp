@@ -96,7 +96,7 @@ bool FolderReadAhead::Take(Ticket parent, FolderListing* out, Ticket* child) {
     const std::chrono::duration<double, std::micro> took =
         std::chrono::steady_clock::now() - began;
     lock.lock();
-    NoteListingTime(took.count());
+    NoteListing(out->waited, took.count());
     node->ok = ok;
     node->identity = out->identity;
     if (ok) AddChildren(node.get(), *out);
@@ -155,16 +155,32 @@ void FolderReadAhead::ReaderLoop() {
   }
 }
 
-// The median of the scan's last listings, so one listing that waited on
-// a busy machine does not start the readers. Once started they stay: the
-// listings they make run side by side and no longer tell how slow one is.
-void FolderReadAhead::NoteListingTime(double microseconds) {
+// The scan's last listings decide, so one that waited on a busy machine
+// does not start the readers: most of them slept on the system, or (where
+// the system cannot tell) their median time was long. Once started the
+// readers stay: listings made side by side no longer tell how slow one is.
+void FolderReadAhead::NoteListing(FolderListing::Waited waited,
+                                  double microseconds) {
   if (readers_.empty() || reading_ahead_) return;
-  recent_us_[recent_count_++ % recent_us_.size()] = microseconds;
+  const size_t slot = recent_count_++ % recent_us_.size();
+  recent_us_[slot] = microseconds;
+  recent_waited_[slot] = waited;
   if (recent_count_ < recent_us_.size()) return;
-  std::array<double, 9> sorted = recent_us_;
-  std::nth_element(sorted.begin(), sorted.begin() + 4, sorted.end());
-  if (sorted[4] < limits_.slow_listing_us) return;
+  size_t slept = 0;
+  size_t told = 0;
+  for (FolderListing::Waited w : recent_waited_) {
+    if (w != FolderListing::Waited::kUnknown) ++told;
+    if (w == FolderListing::Waited::kYes) ++slept;
+  }
+  bool slow = false;
+  if (told == recent_waited_.size()) {
+    slow = slept * 2 > told;
+  } else {
+    std::array<double, 9> sorted = recent_us_;
+    std::nth_element(sorted.begin(), sorted.begin() + 4, sorted.end());
+    slow = sorted[4] >= limits_.slow_listing_us;
+  }
+  if (!slow) return;
   reading_ahead_ = true;
   WakeReaders(waiting_.size());
 }

@@ -25,10 +25,11 @@ struct ReadAheadLimits {
   // one begun while they hold this many entries.
   size_t folders = 1024;
   size_t entries = 262144;
-  // Readers start once the listings the scan reads itself take this long
-  // (median, microseconds): from a warm cache a listing takes 20 to 50, and
-  // handing it between threads would cost more than reading it; a cold
-  // disk takes 100 and more, a share milliseconds.
+  // Readers start once most of the listings the scan reads itself slept
+  // on the system, or where the system cannot tell, once they take this
+  // long (median, microseconds): from a warm cache a listing takes 20 to
+  // 50 and never sleeps, and handing it between threads would cost more
+  // than reading it; a cold disk takes 100 and more, a share milliseconds.
   double slow_listing_us = 70;
 };
 
@@ -69,7 +70,7 @@ class FolderReadAhead {
   void ReaderLoop();
   bool WindowFull() const;
   void WakeReaders(size_t folders);
-  void NoteListingTime(double microseconds);
+  void NoteListing(FolderListing::Waited waited, double microseconds);
   // Everything below under `mutex_`.
   void Finish(Node* node, bool ok, FolderListing listing);
   void AddChildren(Node* node, const FolderListing& listing);
@@ -89,7 +90,9 @@ class FolderReadAhead {
   std::set<std::pair<uint64_t, uint64_t>> scheduled_identities_;
   size_t window_folders_ = 0;
   size_t window_entries_ = 0;
-  std::array<double, 9> recent_us_{};  // the scan's own last listings
+  // The scan's own last listings.
+  std::array<double, 9> recent_us_{};
+  std::array<FolderListing::Waited, 9> recent_waited_{};
   size_t recent_count_ = 0;
   bool reading_ahead_ = false;
   bool stopping_ = false;

@@ -48,13 +48,7 @@ bool FolderReadAhead::EarlierInWalk::operator()(
 
 FolderReadAhead::FolderReadAhead(Platform& platform, std::string source,
                                  ReadAheadLimits limits)
-    : platform_(platform), source_(std::move(source)), limits_(limits) {
-  if (limits_.readers <= 1) return;
-  readers_.reserve(limits_.readers);
-  for (unsigned i = 0; i < limits_.readers; ++i) {
-    readers_.emplace_back([this] { ReaderLoop(); });
-  }
-}
+    : platform_(platform), source_(std::move(source)), limits_(limits) {}
 
 FolderReadAhead::~FolderReadAhead() {
   {
@@ -161,7 +155,7 @@ void FolderReadAhead::ReaderLoop() {
 // readers stay: listings made side by side no longer tell how slow one is.
 void FolderReadAhead::NoteListing(FolderListing::Waited waited,
                                   double microseconds) {
-  if (readers_.empty() || reading_ahead_) return;
+  if (limits_.readers <= 1 || reading_ahead_) return;
   const size_t slot = recent_count_++ % recent_us_.size();
   recent_us_[slot] = microseconds;
   recent_waited_[slot] = waited;
@@ -181,7 +175,13 @@ void FolderReadAhead::NoteListing(FolderListing::Waited waited,
     slow = sorted[4] >= limits_.slow_listing_us;
   }
   if (!slow) return;
+  // Started only now: threads starting up while the scan times its
+  // listings would make them sleep on the process's memory map.
   reading_ahead_ = true;
+  readers_.reserve(limits_.readers);
+  for (unsigned i = 0; i < limits_.readers; ++i) {
+    readers_.emplace_back([this] { ReaderLoop(); });
+  }
   WakeReaders(waiting_.size());
 }
 
@@ -241,7 +241,7 @@ void FolderReadAhead::Schedule(Node* node) {
   if (node->identity.known) {
     scheduled_identities_.insert({node->identity.volume, node->identity.index});
   }
-  if (readers_.empty()) return;
+  if (limits_.readers <= 1) return;
   size_t added = 0;
   for (const std::shared_ptr<Node>& child : node->children) {
     if (child->state != Node::State::kWaiting) continue;

@@ -14,9 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "common/text.h"
 #include "platform/console_buffer.h"
+#include "platform/folder_listing-posix.h"
+#include "platform/folder_readers.h"
 #include "platform/name_order.h"
 #include "platform/output_file-posix.h"
 #include "platform/platform.h"
@@ -38,29 +41,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
 namespace {
 
 const char* Environment(const char* name) { return std::getenv(name); }
-
-// Opens a folder for listing. A path longer than PATH_MAX cannot be opened
-// in one call; it is then opened one component at a time, each relative to
-// the one before, so no folder of a deep tree is skipped.
-DIR* OpenFolder(const std::string& path) {
-  if (DIR* dir = ::opendir(path.c_str())) return dir;
-  if (errno != ENAMETOOLONG) return nullptr;
-  int fd =
-      ::open(path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::string_view rest = path;
-  while (fd >= 0 && !rest.empty()) {
-    const std::string component(SplitOff(&rest, '/'));
-    if (component.empty()) continue;
-    const int next =
-        ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::close(fd);
-    fd = next;
-  }
-  if (fd < 0) return nullptr;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) ::close(fd);
-  return dir;
-}
 
 class PosixPlatform : public Platform {
  public:
@@ -138,42 +118,29 @@ class PosixPlatform : public Platform {
   std::string_view LineEnd() const override { return "\n"; }
 
   bool ListFolder(std::string_view path, FolderListing* out) override {
-    out->Clear();
+    return ListFolderIn(nullptr, std::string_view(), path, out);
+  }
+
+  bool ListFolderIn(const FolderAnchor* parent, std::string_view name,
+                    std::string_view path, FolderListing* out) override {
     // Built in one step: assigning "." after the copy trips GCC 12's
     // -Wrestrict at -O3 (a false alarm inside std::string).
     const std::string folder =
         path.empty() ? std::string(".") : std::string(path);
-    DIR* dir = OpenFolder(folder);
-    if (dir == nullptr) return false;
-    struct stat info;
-    if (::fstat(::dirfd(dir), &info) == 0) {
-      out->identity.volume = static_cast<uint64_t>(info.st_dev);
-      out->identity.index = static_cast<uint64_t>(info.st_ino);
-      out->identity.known = true;
-    }
-    while (struct dirent* entry = ::readdir(dir)) {
-      const char* name = entry->d_name;
-      if (name[0] == '.' &&
-          (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
-        continue;
-      }
-      bool is_folder = entry->d_type == DT_DIR;
-      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-        // Links to folders count as folders, as junctions do on Windows.
-        struct stat target;
-        is_folder = ::fstatat(::dirfd(dir), name, &target, 0) == 0 &&
-                    S_ISDIR(target.st_mode);
-      }
-      out->Add(name, is_folder);
-    }
-    ::closedir(dir);
+    if (!ReadPosixFolder(parent, name, folder, out)) return false;
     if (out->identity.known &&
         ::memmem(out->names.data(), out->names.size(), kTemporaryMark.data(),
                  kTemporaryMark.size()) == nullptr) {
-      listed_clean_.insert({info.st_dev, info.st_ino});
+      std::lock_guard<std::mutex> lock(listed_clean_mutex_);
+      listed_clean_.insert({static_cast<dev_t>(out->identity.volume),
+                            static_cast<ino_t>(out->identity.index)});
     }
     SortInNtfsOrder(out, [this] { return UpcaseTable(); });
     return true;
+  }
+
+  unsigned FolderReaders() const override {
+    return FolderReadersFor(Environment);
   }
 
   bool FolderExists(std::string_view path) const override {
@@ -284,7 +251,7 @@ class PosixPlatform : public Platform {
   // NTFS's upper-case table rebuilt from this system's case mapping, made
   // on the first name that is not ASCII.
   const char16_t* UpcaseTable() {
-    if (upcase_.empty()) {
+    std::call_once(upcase_made_, [this] {
       upcase_.resize(0x10000);
       for (uint32_t unit = 0; unit < 0x10000; ++unit) {
         upcase_[unit] = static_cast<char16_t>(unit);
@@ -296,7 +263,7 @@ class PosixPlatform : public Platform {
       for (char16_t c = 'a'; c <= 'z'; ++c) {
         upcase_[c] = static_cast<char16_t>(c - 'a' + 'A');
       }
-    }
+    });
     return upcase_.data();
   }
 
@@ -317,6 +284,9 @@ class PosixPlatform : public Platform {
   std::string argv0_;
   ConsoleBuffer console_;
   std::vector<char16_t> upcase_;
+  std::once_flag upcase_made_;
+  // Folder listings are read by several threads at once.
+  std::mutex listed_clean_mutex_;
   FoldersWithoutTemporaries listed_clean_;
   locale_t utf8_;
   bool terminal_ = false;

@@ -1,13 +1,17 @@
 // Win32 side of the platform interface. Texts are UTF-8 everywhere else;
 // they become UTF-16 only at the calls below.
 #include <windows.h>
+#include <winternl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
 #include "common/text.h"
 #include "platform/console_buffer.h"
+#include "platform/folder_readers.h"
 #include "platform/output_file-win32.h"
 #include "platform/platform.h"
 #include "platform/win32/handle_io.h"
@@ -56,6 +60,72 @@ bool QueryFileIdentity(const std::wstring& path, FileIdentity* out) {
 }
 
 namespace {
+
+// The path a handle's folder has once every link and junction on the way
+// is followed; empty when the system cannot say.
+std::string FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (n == 0) return std::string();
+    if (n < path.size()) {
+      path.resize(n);
+      return Narrow(path);
+    }
+    path.resize(n);
+  }
+}
+
+// The records NtQueryInformationFile gives for FileHardLinkInformation
+// (the call FindFirstFileNameW makes, which Wine only stubs).
+struct FileLinkEntry {
+  ULONG next_entry_offset;
+  LONGLONG parent_file_id;
+  ULONG name_length;  // in UTF-16 units
+  WCHAR name[1];
+};
+struct FileLinks {
+  ULONG bytes_needed;
+  ULONG entries_returned;
+  FileLinkEntry entry;
+};
+
+// The last part of each of the file's names (its hard links), so the page
+// check can find another name of the page among the images by name alone.
+// Where the system cannot list them, all_names_known stays false.
+void ListFileNames(const std::wstring& path, FileIdentity* out) {
+  AutoCloseFile file(
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return;
+  std::vector<unsigned char> buffer(4096);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    IO_STATUS_BLOCK status = {};
+    const NTSTATUS result = NtQueryInformationFile(
+        file.Get(), &status, buffer.data(), static_cast<ULONG>(buffer.size()),
+        static_cast<FILE_INFORMATION_CLASS>(46));  // FileHardLinkInformation
+    const auto* links = reinterpret_cast<const FileLinks*>(buffer.data());
+    if (result == static_cast<NTSTATUS>(0x80000005L) &&  // buffer overflow
+        links->bytes_needed > buffer.size()) {
+      buffer.resize(links->bytes_needed);
+      continue;
+    }
+    if (result != 0) return;
+    const unsigned char* at =
+        reinterpret_cast<const unsigned char*>(&links->entry);
+    for (ULONG i = 0; i < links->entries_returned; ++i) {
+      const auto* entry = reinterpret_cast<const FileLinkEntry*>(at);
+      out->all_names.push_back(
+          Narrow(std::wstring_view(entry->name, entry->name_length)));
+      if (entry->next_entry_offset == 0) break;
+      at += entry->next_entry_offset;
+    }
+    out->all_names_known = out->all_names.size() == out->links;
+    return;
+  }
+}
 
 class Win32Platform : public Platform {
  public:
@@ -190,7 +260,8 @@ class Win32Platform : public Platform {
           continue;
         }
         out->Add(Narrow(std::wstring_view(name)),
-                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+                 (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                 (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
       } while (FindNextFileW(find.Get(), &data));
     }
     // The identity of what the path leads to: a junction back to an
@@ -206,10 +277,19 @@ class Win32Platform : public Platform {
         out->identity.index =
             (static_cast<uint64_t>(info.nFileIndexHigh) << 32) |
             info.nFileIndexLow;
-        out->identity.known = true;
+        // Some network shares report 0 (or all ones) for every file: such
+        // an index would make every folder look like the first one.
+        out->identity.known = out->identity.index != 0 &&
+                              out->identity.index != ~static_cast<uint64_t>(0);
       }
+      if (!out->identity.known) out->resolved_path = FinalPathOf(handle.Get());
     }
     return true;
+  }
+
+  unsigned FolderReaders() const override {
+    return FolderReadersFor(
+        [](const char* name) -> const char* { return std::getenv(name); });
   }
 
   bool FolderExists(std::string_view path) const override {
@@ -287,7 +367,11 @@ class Win32Platform : public Platform {
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
-    return !IsDevicePath(path) && QueryFileIdentity(LongPath(path), out);
+    if (IsDevicePath(path) || !QueryFileIdentity(LongPath(path), out)) {
+      return false;
+    }
+    if (out->links > 1) ListFileNames(LongPath(path), out);
+    return true;
   }
 
   std::string DescribeError(int code) const override {

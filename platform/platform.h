@@ -20,7 +20,8 @@
 
 // What identifies a folder on its volume, so a scan can tell a link cycle
 // from a new folder: volume serial and file index on Windows, device and
-// inode on POSIX.
+// inode on POSIX. Not known where the system gives none, or gives one it
+// cannot stand behind (some network shares report index 0 for every file).
 struct FolderIdentity {
   uint64_t volume = 0;
   uint64_t index = 0;
@@ -31,6 +32,14 @@ struct FolderIdentity {
   }
 };
 
+// An open folder a listing came from. The folders inside it are opened from
+// it rather than by their whole path, so a deep tree costs one step per
+// folder, not one per folder above it.
+class FolderAnchor {
+ public:
+  virtual ~FolderAnchor() = default;
+};
+
 // One folder's entries, names packed into one buffer: a listing of a large
 // folder costs one allocation instead of one per name.
 struct FolderListing {
@@ -38,22 +47,46 @@ struct FolderListing {
     uint32_t offset;
     uint32_t length;
     bool is_folder;
+    // A symbolic link (a reparse point on Windows), whatever it leads to.
+    bool is_link;
+    // The file's index as the listing reports it (the inode on POSIX); 0
+    // where the listing gives none.
+    uint64_t index;
   };
   std::string names;
   std::vector<Entry> entries;
   FolderIdentity identity;
+  // Where the identity is not known (at least): the folder's own path with
+  // its links resolved, empty when the system cannot tell it either.
+  std::string resolved_path;
+  // True when every entry's index is the one the file's identity reports
+  // (not so on file systems that make up the listing's numbers).
+  bool indices_reliable = false;
+  // Whether reading the listing put the thread to sleep on the system (a
+  // disk or a share answering), where the system can tell: a warm cache
+  // answers without sleeping, however busy the machine.
+  enum class Waited : uint8_t { kUnknown, kNo, kYes };
+  Waited waited = Waited::kUnknown;
+  std::shared_ptr<FolderAnchor> anchor;
 
   std::string_view Name(size_t i) const {
     return std::string_view(names).substr(entries[i].offset, entries[i].length);
   }
+  size_t Size() const { return entries.size(); }
   void Clear() {
     names.clear();
     entries.clear();
     identity = FolderIdentity();
+    resolved_path.clear();
+    indices_reliable = false;
+    waited = Waited::kUnknown;
+    anchor.reset();
   }
-  void Add(std::string_view name, bool is_folder) {
+  void Add(std::string_view name, bool is_folder, bool is_link = false,
+           uint64_t index = 0) {
     entries.push_back({static_cast<uint32_t>(names.size()),
-                       static_cast<uint32_t>(name.size()), is_folder});
+                       static_cast<uint32_t>(name.size()), is_folder, is_link,
+                       index});
     names.append(name);
   }
 };
@@ -98,6 +131,10 @@ struct FileIdentity {
   uint64_t index = 0;
   uint64_t links = 0;
   std::string name;
+  // The last part of every name the file has, where the system can list
+  // them (Windows): with these, a file of several names is found by name.
+  std::vector<std::string> all_names;
+  bool all_names_known = false;
   bool SameFileAs(const FileIdentity& other) const {
     return volume == other.volume && index == other.index;
   }
@@ -171,7 +208,21 @@ class Platform {
   // Lists one folder ("." and ".." left out). False when it cannot be opened.
   // Windows keeps the file system's own order; POSIX sorts into the order
   // NTFS gives, so one tree makes the same page on both systems.
+  // May be called from several threads at once.
   virtual bool ListFolder(std::string_view path, FolderListing* out) = 0;
+  // Lists the folder `name` inside the folder of `parent`, opened from the
+  // parent where the system allows it; `path` is the same folder's whole
+  // path, for systems that open by path and for when the parent is gone.
+  virtual bool ListFolderIn(const FolderAnchor* parent, std::string_view name,
+                            std::string_view path, FolderListing* out) {
+    (void)parent;
+    (void)name;
+    return ListFolder(path, out);
+  }
+  // How many folder listings may be read at once: several, because on a
+  // cold disk or a network share each one mostly waits. 1 reads them one
+  // after the other, in the scan's own thread.
+  virtual unsigned FolderReaders() const { return 1; }
   virtual bool FolderExists(std::string_view path) const = 0;
   virtual bool FileExists(std::string_view path) const = 0;
   // Whole file as raw bytes; false when it cannot be read.

@@ -25,8 +25,7 @@ bool IsTemporaryName(std::string_view prefix, std::string_view name,
                      uint64_t* process_id = nullptr);
 
 // True for a name made by TemporaryName for any target.
-bool IsAnyTemporaryName(std::string_view name,
-                        uint64_t* process_id = nullptr);
+bool IsAnyTemporaryName(std::string_view name, uint64_t* process_id = nullptr);
 
 // True for "<target name>.vistrane-<process id>-<serial>.tmp", the form
 // older builds gave their temporary files and left behind when killed;

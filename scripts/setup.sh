@@ -25,6 +25,8 @@ if [ "$mode" = test ]; then
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
   packages+=(hyperfine libvips-tools)  # bench/ (vipsthumbnail for thumbnails)
+  # case-insensitive volumes for the output cases; the FUSE delay mount
+  packages+=(exfatprogs exfat-fuse dosfstools fuse3 libfuse3-dev pkg-config)
   packages+=(clang libclang-rt-14-dev)  # the fuzz preset
   packages+=(libgs-common)  # the codec suite's colour profiles
 fi

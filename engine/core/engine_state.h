@@ -27,12 +27,23 @@ struct ImageCopies {
   std::string viewer;  // a copy browsers can show, for the viewer
 };
 
+// What the scan notes for the check that the page takes the place of no
+// image: the page's file as it was before the scan, and the images that
+// may be another name of it (links, and files whose listed index is the
+// page's), so the check asks the system about those only.
+struct OutputWatch {
+  bool active = false;
+  FileIdentity target;
+  std::vector<size_t> suspects;  // places in EngineState::images, ascending
+};
+
 struct EngineState {
   Platform* platform = nullptr;
   EngineOptions options;
   MessageCatalogue catalogue;
   bool languageAutoDetected = false;
   std::vector<ImageEntry> images;
+  OutputWatch output_watch;
   std::unordered_set<std::string> extensions;  // lower-cased, without dot
   LibraryTexts libraries;
   // One per image, in the same order, when copies were made; else empty.

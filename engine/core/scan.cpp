@@ -6,6 +6,8 @@
 
 #include "common/text.h"
 #include "engine/core/console.h"
+#include "engine/core/folder_read_ahead.h"
+#include "engine/core/output_target.h"
 
 namespace {
 
@@ -19,8 +21,33 @@ struct IdentityHash {
 struct ScanFrame {
   std::string relative;  // "" at the top, else ends with the separator
   FolderListing listing;
+  FolderReadAhead::Ticket ticket = nullptr;
   size_t next = 0;
   bool logged = false;
+};
+
+// Each folder is scanned once, where the walk first reaches it. A folder
+// is known by its identity; where the system gives none it can trust, by
+// its path with the links resolved; where neither is known it is always
+// scanned.
+class EnteredFolders {
+ public:
+  explicit EnteredFolders(const Platform& platform) : platform_(platform) {}
+
+  bool FirstVisit(const FolderListing& listing) {
+    // Index 0 is what some shares report for every file; it says nothing.
+    if (listing.identity.known && listing.identity.index != 0) {
+      return identities_.insert(listing.identity).second;
+    }
+    if (listing.resolved_path.empty()) return true;
+    return paths_.insert(platform_.ComparableName(listing.resolved_path))
+        .second;
+  }
+
+ private:
+  const Platform& platform_;
+  std::unordered_set<FolderIdentity, IdentityHash> identities_;
+  std::unordered_set<std::string> paths_;
 };
 
 // Lower-cases an extension; most are ASCII and need no system call. One
@@ -111,11 +138,10 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
   // An explicit stack instead of recursion: a very deep tree cannot
   // overflow the call stack.
   std::vector<ScanFrame> stack;
-  // Every folder entered so far. A link back to an ancestor would make the
-  // walk endless, and links that fan out (two links per level to the next)
-  // would list the same images exponentially often; each folder is scanned
-  // once, where the walk first reaches it.
-  std::unordered_set<FolderIdentity, IdentityHash> entered;
+  // A link back to an ancestor would make the walk endless, and links that
+  // fan out (two links per level to the next) would list the same images
+  // exponentially often.
+  EnteredFolders entered(platform);
 
   stack.emplace_back();
   stack.back().relative = std::string(relative_folder);
@@ -125,15 +151,20 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
                                   &stack.back().listing)) {
     return false;
   }
-  if (stack.back().listing.identity.known) {
-    entered.insert(stack.back().listing.identity);
-  }
+  entered.FirstVisit(stack.back().listing);
+
+  ReadAheadLimits limits;
+  limits.readers = platform.FolderReaders();
+  FolderReadAhead read_ahead(platform, source, limits);
+  stack.back().ticket =
+      read_ahead.Start(stack.back().relative, stack.back().listing, separator);
+  read_ahead.Enter(stack.back().ticket);
 
   ExtensionFilter filter(engine);
-  std::string child_path;
   while (!stack.empty()) {
     ScanFrame& frame = stack.back();
     if (frame.next >= frame.listing.entries.size()) {
+      read_ahead.Leave(frame.ticket);
       stack.pop_back();
       continue;
     }
@@ -143,15 +174,17 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
 
     if (frame.listing.entries[index].is_folder) {
       ScanFrame child;
-      child.relative.reserve(frame.relative.size() + name.size() + 1);
-      child.relative.append(frame.relative).append(name).push_back(separator);
-      child_path.assign(source).append(child.relative);
       // An unreadable subfolder is skipped without a message.
-      if (!platform.ListFolder(child_path, &child.listing)) continue;
-      if (child.listing.identity.known &&
-          !entered.insert(child.listing.identity).second) {
+      if (!read_ahead.Take(frame.ticket, &child.listing, &child.ticket)) {
         continue;
       }
+      if (!entered.FirstVisit(child.listing)) {
+        read_ahead.Skip(child.ticket);
+        continue;
+      }
+      read_ahead.Enter(child.ticket);
+      child.relative.reserve(frame.relative.size() + name.size() + 1);
+      child.relative.append(frame.relative).append(name).push_back(separator);
       stack.push_back(std::move(child));  // invalidates `frame`
       continue;
     }
@@ -164,6 +197,7 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
                           (frame.relative.empty() ? std::string("(root)")
                                                   : frame.relative));
     }
+    NoteListedImage(engine, frame.listing, index, engine.images.size());
     std::string entry;
     entry.reserve(frame.relative.size() + name.size());
     entry.append(frame.relative).append(name);

@@ -124,6 +124,7 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   LogLine(engine, engine.Text(Msg::ScanStart));
   ParseExtensionList(engine, o.extensionList);
   engine.images.clear();
+  WatchOutput(engine, o.outputPath);
   ScanImages(engine, "", &source_listing);
   DropOwnCopies(engine, o.outputPath);
   LogLine(engine, engine.Text(Msg::ScanComplete) +

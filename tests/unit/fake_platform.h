@@ -3,6 +3,8 @@
 // sets. Paths are compared as given, so a test picks its separator.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,8 @@ class FakePlatform : public Platform {
   struct Entry {
     std::string name;
     bool is_folder;
+    uint64_t index = 0;  // what the listing reports as the file's index
+    bool is_link = false;
   };
   std::map<std::string, std::vector<Entry>, std::less<>> folders;
   std::map<std::string, FolderIdentity, std::less<>> identities;
@@ -55,7 +59,13 @@ class FakePlatform : public Platform {
   std::string error_stream;
   std::vector<ConsoleColour> colours;
   int flushes = 0;
-  int listings = 0;                  // ListFolder calls
+  mutable int identifications = 0;  // IdentifyFile calls
+  std::atomic<int> listings{0};     // ListFolder calls
+  // How many folders the scan may read at once, and what each listing
+  // does before it answers (a test makes them slow, or out of order).
+  unsigned folder_readers = 1;
+  std::function<void(std::string_view path)> before_listing;
+  bool indices_reliable = false;
   std::vector<std::string> removed;  // RemoveFile's paths, in call order
   std::vector<std::string> commits;  // committed output files, in order
 
@@ -89,6 +99,7 @@ class FakePlatform : public Platform {
   bool ListFolder(std::string_view path, FolderListing* out) override {
     out->Clear();
     ++listings;
+    if (before_listing) before_listing(path);
     const std::string target = FollowLinks(StripSeparator(path));
     if (made_folders_.count(target) > 0) {
       // A folder the program made lists the files written into it since.
@@ -105,11 +116,17 @@ class FakePlatform : public Platform {
     }
     auto it = folders.find(target);
     if (it == folders.end()) return false;
-    for (const Entry& e : it->second) out->Add(e.name, e.is_folder);
+    for (const Entry& e : it->second) {
+      out->Add(e.name, e.is_folder, e.is_link, e.index);
+    }
+    out->indices_reliable = indices_reliable;
     auto id = identities.find(target);
     if (id != identities.end()) out->identity = id->second;
+    // The links followed are the fake's resolved path.
+    out->resolved_path = target;
     return true;
   }
+  unsigned FolderReaders() const override { return folder_readers; }
   bool FolderExists(std::string_view path) const override {
     return folders.count(StripSeparator(path)) > 0;
   }
@@ -202,6 +219,7 @@ class FakePlatform : public Platform {
     }
   }
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
+    ++identifications;
     auto it = file_identities.find(path);
     if (it == file_identities.end()) return false;
     *out = it->second;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/scan.h"
 #include "engine/page/page_writer.h"
 #include "tests/unit/engine_fixture.h"
 
@@ -99,5 +100,91 @@ TEST(ReportOutputFailure, NamesTheSystemsCauseOnTheErrorStream) {
     EXPECT_EQ(f.platform.error_stream, c.line) << c.output;
     EXPECT_EQ(f.platform.files.count(c.output), 0u);
     EXPECT_EQ(f.platform.console, "");
+  }
+}
+
+// The scan notes which images may be the page's file (links, an index
+// equal to the page's), and the check asks the system about those and
+// about namesakes in any letter case only: 2,000 images cost a handful of
+// questions, whatever names the page has.
+TEST(OutputIsAnImage, AsksOnlyAboutImagesTheWalkMarked) {
+  struct Case {
+    const char* what;
+    std::string output;
+    FileIdentity output_identity;
+    bool indices_reliable;
+    bool refused;
+    int most_questions;
+  } cases[] = {
+      {"an album link is another name of the page", "/store/IMG_1.png",
+       Identity(7, 1, "IMG_1.png"), true, true, 4},
+      {"a second hard link, found by its listed index", "/pics/index.html",
+       Identity(42, 2, "index.html"), true, true, 4},
+      {"a page of two names that no image shares", "/pics/index.html",
+       Identity(43, 2, "index.html"), true, false, 4},
+      {"without listed indices every image is asked", "/pics/index.html",
+       Identity(42, 2, "index.html"), false, true, 2100},
+      {"a case-insensitive volume: same file, other case", "/pics/IMG7.PNG",
+       Identity(8, 1, "IMG7.PNG"), true, true, 4},
+      {"a case-sensitive volume: a namesake is another file", "/pics/IMG7.PNG",
+       Identity(99, 1, "IMG7.PNG"), true, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineFixture f;
+    f.engine.options.quiet = true;
+    f.engine.options.sourceDir = "/pics/";
+    f.platform.indices_reliable = c.indices_reliable;
+    std::vector<FakePlatform::Entry> entries;
+    for (int i = 0; i < 2000; ++i) {
+      const std::string name = "p" + std::to_string(i) + ".png";
+      entries.push_back({name, false, 1000u + i});
+      f.platform.file_identities["/pics/" + name] =
+          Identity(1000u + i, 1, name);
+    }
+    // a link into the store, a second name of index.html, and img7.png,
+    // which case-sensitive volumes keep apart from IMG7.PNG
+    entries.push_back({"pic.png", false, 500, true});
+    f.platform.file_identities["/pics/pic.png"] = Identity(7, 1, "IMG_1.png");
+    entries.push_back({"twin.png", false, 42});
+    f.platform.file_identities["/pics/twin.png"] = Identity(42, 2, "twin.png");
+    entries.push_back({"img7.png", false, 8});
+    f.platform.file_identities["/pics/img7.png"] = Identity(8, 1, "img7.png");
+    f.platform.AddFolder("/pics", entries);
+    f.platform.identities["/pics"] = {1, 1, true};
+    f.platform.file_identities[c.output] = c.output_identity;
+    ParseExtensionList(f.engine, "png");
+    WatchOutput(f.engine, c.output);
+    ASSERT_TRUE(ScanImages(f.engine, ""));
+    f.platform.identifications = 0;
+    EXPECT_EQ(OutputIsAnImage(f.engine, c.output, f.engine.images), c.refused);
+    EXPECT_LE(f.platform.identifications, c.most_questions);
+  }
+}
+
+// A volume that ignores case may give each spelling of a name an identity
+// of its own (exFAT through FUSE): a page name found in the folder only by
+// case is the image of the other spelling.
+TEST(OutputIsAnImage, ANameFoundOnlyByCaseIsTheImage) {
+  const struct {
+    const char* what;
+    std::vector<FakePlatform::Entry> entries;
+    bool refused;
+  } cases[] = {
+      {"only a.png is listed: A.PNG is a.png", {{"a.png", false}}, true},
+      {"both are listed: two files",
+       {{"a.png", false}, {"A.PNG", false}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineFixture f;
+    f.engine.options.sourceDir = "/v/P/";
+    f.platform.AddFolder("/v/P", c.entries);
+    f.platform.canonical["/v/P/a.png"] = "/v/P";
+    f.platform.canonical["/v/P/A.PNG"] = "/v/P";
+    f.platform.file_identities["/v/P/a.png"] = Identity(3, 1, "a.png");
+    f.platform.file_identities["/v/P/A.PNG"] = Identity(4, 1, "A.PNG");
+    EXPECT_EQ(OutputIsAnImage(f.engine, "/v/P/A.PNG", {"a.png"}), c.refused);
   }
 }

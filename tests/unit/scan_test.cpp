@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "tests/unit/engine_fixture.h"
 
@@ -272,4 +274,78 @@ TEST(ExtensionStatistics, CountsPerExtensionInFirstSeenOrder) {
                     "d.Png", "e.JPG",    "dir.v2\\f.gif"};
   EXPECT_EQ(ExtensionStatistics(f.engine, images),
             "png: 3, jpg: 2, gif: 1 (Total:  6)");
+}
+
+// A share that reports one index (0) for every folder, or none it can
+// stand behind: the identities say nothing, so none may skip a folder; the
+// resolved paths still end link cycles and fan-out.
+TEST(ScanImages, FoldersWithoutTrustworthyIdentitiesAreKnownByTheirPath) {
+  const struct {
+    const char* what;
+    FolderIdentity identity;
+  } shares[] = {
+      {"index 0 for every folder", {7, 0, true}},
+      {"no identity at all", {0, 0, false}},
+  };
+  for (const auto& share : shares) {
+    SCOPED_TRACE(share.what);
+    EngineFixture f;
+    f.engine.options.quiet = true;
+    f.engine.options.sourceDir = "/p/";
+    f.platform.AddFolder("/p", {Dir("a"), Dir("b"), Dir("loop"), Dir("same")});
+    f.platform.AddFolder("/p/a", {File("a.png")});
+    f.platform.AddFolder("/p/b", {File("b.png")});
+    f.platform.links["/p/loop"] = "/p";
+    f.platform.links["/p/same"] = "/p/a";
+    for (const char* path : {"/p", "/p/a", "/p/b"}) {
+      f.platform.identities[path] = share.identity;
+    }
+    EXPECT_EQ(Scan(f, "png").images, (Strings{"a/a.png", "b/b.png"}));
+  }
+}
+
+// The pool reads folders ahead, slowly and out of order; the scan takes
+// them in its own order: the same images, lines and skipped folders as one
+// reader, on a tree with links, cycles and unreadable folders.
+TEST(ScanImages, ReadersAheadChangeNothingTheScanReports) {
+  auto build = [](EngineFixture& f) {
+    f.engine.options.sourceDir = "/p/";
+    std::vector<FakePlatform::Entry> top;
+    for (int i = 0; i < 40; ++i) {
+      const std::string name = "d" + std::to_string(i);
+      top.push_back({name, true});
+      std::vector<FakePlatform::Entry> inside = {
+          {"x.png", false}, {"sub", true}, {"up", true}};
+      if (i % 7 == 3) inside.push_back({"locked", true});
+      f.platform.AddFolder("/p/" + name, inside);
+      f.platform.AddFolder("/p/" + name + "/sub",
+                           {{"y.png", false}, {"deeper", true}});
+      f.platform.AddFolder("/p/" + name + "/sub/deeper", {{"z.png", false}});
+      f.platform.links["/p/" + name + "/up"] = "/p";
+      f.platform.identities["/p/" + name] = {1, 100u + i, true};
+      f.platform.identities["/p/" + name + "/sub"] = {1, 200u + i, true};
+      f.platform.identities["/p/" + name + "/sub/deeper"] = {1, 300u + i, true};
+    }
+    top.push_back({"r.png", false});
+    top.push_back({"twin", true});
+    f.platform.links["/p/twin"] = "/p/d5";
+    f.platform.AddFolder("/p", top);
+    f.platform.identities["/p"] = {1, 1, true};
+  };
+  EngineFixture one;
+  build(one);
+  const ScanResult expected = Scan(one, "png");
+
+  EngineFixture many;
+  build(many);
+  many.platform.folder_readers = 8;
+  // Folders later in the walk answer sooner.
+  many.platform.before_listing = [](std::string_view path) {
+    const int wait = 40 - static_cast<int>(path.size() % 40);
+    std::this_thread::sleep_for(std::chrono::microseconds(wait * 50));
+  };
+  const ScanResult got = Scan(many, "png");
+  EXPECT_EQ(got.images, expected.images);
+  EXPECT_EQ(got.lines, expected.lines);
+  EXPECT_EQ(got.images.size(), 40u * 3 + 1);
 }

@@ -58,11 +58,21 @@ bool IsHexDigit(char c);
 // *rest loses that piece and the separator. Loop while *rest is not empty.
 std::string_view SplitOff(std::string_view* rest, char separator);
 
+// Which system's path rules a build follows. Its separator tells them
+// apart: only Windows names folders with "\\", and there "/" separates
+// folders too, a drive letter or a \\server\share leads a full path, and
+// names that differ only in letter case are one name.
+enum class PathStyle { kPosix, kWindows };
+constexpr PathStyle PathStyleOf(char separator) {
+  return separator == '\\' ? PathStyle::kWindows : PathStyle::kPosix;
+}
+
 // Whether c separates folders in a path of a build whose separator is
 // `separator`: on Windows "/" does too, on POSIX "\\" is an ordinary
 // character of a name. Inline: the page writer asks it of every byte.
 inline bool IsFolderSeparator(char c, char separator) {
-  return c == separator || (separator == '\\' && c == '/');
+  return c == separator ||
+         (PathStyleOf(separator) == PathStyle::kWindows && c == '/');
 }
 
 // --- names on a terminal ---

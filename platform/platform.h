@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/text.h"
 
 // What identifies a folder on its volume, so a scan can tell a link cycle
 // from a new folder: volume serial and file index on Windows, device and
@@ -181,6 +182,8 @@ class Platform {
   virtual std::string WorkingFolder() const = 0;
   // "\" on Windows, "/" on POSIX.
   virtual char Separator() const = 0;
+  // The path rules that separator stands for.
+  PathStyle Style() const { return PathStyleOf(Separator()); }
 
   // --- language, version, clock ---
   // The user's interface language as a Windows language id (0x412 Korean,
@@ -267,7 +270,7 @@ class Platform {
   // upper-cased on Windows, where names that differ only in case are one
   // (NTFS itself compares upper-cased names).
   std::string ComparableName(std::string_view name) const {
-    return Separator() == '\\' ? UpperCase(name) : std::string(name);
+    return Style() == PathStyle::kWindows ? UpperCase(name) : std::string(name);
   }
 
   // --- where a file lands ---

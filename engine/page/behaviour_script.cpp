@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "engine/page/page_fragments.h"
 #include "engine/page/page_sections.h"
 
@@ -8,8 +9,9 @@ namespace {
 // Windows, slashes for one written on POSIX. A page written outside the
 // source folder finds that folder through the same base as its images.
 void WriteCopyPath(const PageInput& input, PageStream& out) {
-  PutLine(out, input.Separator() == '\\' ? "var folderSeparator='\\\\';"
-                                         : "var folderSeparator='/';");
+  PutLine(out, PathStyleOf(input.Separator()) == PathStyle::kWindows
+                   ? "var folderSeparator='\\\\';"
+                   : "var folderSeparator='/';");
   if (!input.imageBase.empty()) {
     PutText(out, "var imageBase='");
     PutScriptEscaped(out, input.imageBase);

@@ -79,7 +79,8 @@ bool AppendWebPath(std::string* out, std::string_view relative_path,
   // and a letter with "|" a drive, even after a base ("../c|" on a page at
   // the root).
   size_t first_end = std::min(end, p.find('/', begin));
-  if (separator == '\\') first_end = std::min(first_end, p.find('\\', begin));
+  const bool windows = PathStyleOf(separator) == PathStyle::kWindows;
+  if (windows) first_end = std::min(first_end, p.find('\\', begin));
   const bool drive_like =
       first_end - begin == 2 && IsAsciiLetter(p[begin]) && p[begin + 1] == '|';
 
@@ -94,7 +95,7 @@ bool AppendWebPath(std::string* out, std::string_view relative_path,
     size_t length = 1;
     if (c == '\\') {
       // A separator on Windows, part of a name on POSIX.
-      if (separator == '\\') replacement = "/";
+      if (windows) replacement = "/";
     } else if (c == ':') {
       if (!starts_address || i >= first_end) {
         ++i;
@@ -142,7 +143,7 @@ struct FolderParts {
 
 bool SplitFolder(std::string_view folder, char separator, FolderParts* out) {
   size_t at = 0;
-  if (separator == '\\') {
+  if (PathStyleOf(separator) == PathStyle::kWindows) {
     if (folder.size() >= 2 && IsAsciiLetter(folder[0]) && folder[1] == ':') {
       at = 2;
     } else if (folder.size() > 2 && IsFolderSeparator(folder[0], separator) &&

@@ -93,7 +93,7 @@ class FakePlatform : public Platform {
   }
   bool ConsoleActsOnControls() const override { return terminal; }
   std::string_view LineEnd() const override {
-    return separator == '\\' ? "\r\n" : "\n";
+    return PathStyleOf(separator) == PathStyle::kWindows ? "\r\n" : "\n";
   }
 
   bool ListFolder(std::string_view path, FolderListing* out) override {

@@ -154,9 +154,11 @@ TEST(ImageBaseTest, RelativeWhereOnePathLeadsThereElseTheSourceFolderUrl) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << " -> " << c.source);
-    EXPECT_EQ(ImageBase(c.page, c.source, c.separator,
-                        c.separator == '\\' ? Upper : Unchanged),
-              c.expected);
+    EXPECT_EQ(
+        ImageBase(c.page, c.source, c.separator,
+                  PathStyleOf(c.separator) == PathStyle::kWindows ? Upper
+                                                                  : Unchanged),
+        c.expected);
   }
 }
 

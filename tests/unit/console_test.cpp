@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/version.h"
 #include "tests/unit/engine_fixture.h"
 
 using Strings = std::vector<std::string>;
@@ -42,7 +43,8 @@ TEST(PrintBanner, ShowsProductBuildAndLanguage) {
   f.engine.languageAutoDetected = true;
   PrintBanner(f.engine);
   EXPECT_EQ(f.ConsoleLines(),
-            (Strings{"Vistrane v0.145", "Convert image folder to HTML gallery",
+            (Strings{std::string("Vistrane v") + kVersionText,
+                     "Convert image folder to HTML gallery",
                      std::string("Build: 2024-05-01  ") + VISTRANE_CONTACT, "",
                      "Detected Language: en", ""}));
   EXPECT_EQ(f.platform.colours,
@@ -113,7 +115,7 @@ TEST(PrintHelp, PrintsTheWholeHelpInTheCatalogueLanguage) {
       "  vistrane.exe -e jpg,png,gif --theme dark -p 20",
   };
   ASSERT_EQ(lines.size(), 6 + expected_tail.size());
-  EXPECT_EQ(lines[0], "Vistrane v0.145");
+  EXPECT_EQ(lines[0], std::string("Vistrane v") + kVersionText);
   EXPECT_EQ(Strings(lines.begin() + 6, lines.end()), expected_tail);
 
   EngineFixture k;
@@ -135,7 +137,7 @@ TEST(PrintHelp, PrintsTheWholeHelpInTheCatalogueLanguage) {
 TEST(PrintVersion, IsTheBareVersion) {
   EngineFixture f;
   PrintVersion(f.engine);
-  EXPECT_EQ(f.platform.console, "0.145");
+  EXPECT_EQ(f.platform.console, kVersionText);
 }
 
 TEST(PrintLine, ShowsControlsInNamesOnlyWhenTheConsoleWouldObeyThem) {

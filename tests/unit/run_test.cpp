@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/version.h"
 #include "tests/unit/engine_fixture.h"
 #include "tests/unit/fake_image_codec.h"
 
@@ -104,7 +105,7 @@ TEST(RunEngine, LogsTheRunSequence) {
                      "[T] Starting HTML file generation...",
                      "[T] [Success] HTML gallery created successfully: "
                      "/pics/g.html"}));
-  EXPECT_EQ(r.lines[0], "Vistrane v0.145");
+  EXPECT_EQ(r.lines[0], std::string("Vistrane v") + kVersionText);
   EXPECT_EQ(r.lines[4], "Detected Language: en");
 }
 

@@ -92,7 +92,8 @@ TEST(ParseLanguageResource, AppliesTheEntryRules) {
   EXPECT_EQ(c[Msg::GenStart], "later wins");
   EXPECT_EQ(c[Msg::GenFail], "");
   EXPECT_EQ(c[Msg::ScanStart], "");
-  EXPECT_EQ(c[Msg::ScanFolder], "v" + std::string(kVersionText) + " ");
+  EXPECT_EQ(c[Msg::ScanFolder],
+            std::string("v").append(kVersionText).append(" "));
   EXPECT_EQ(c[Msg::HelpExamples], "no quotes");
   EXPECT_EQ(c[Msg::HelpExitCode], "");
   EXPECT_EQ(c[Msg::Init], "kept");

@@ -17,13 +17,17 @@ namespace {
 // shows which folder it is.
 void BuildTree(FakePlatform& platform) {
   std::vector<FakePlatform::Entry> top;
+  // Names are built by appending: "a" + std::to_string(i) trips GCC 12's
+  // -Wrestrict at -O3 (a false alarm inside std::string).
   for (int i = 0; i < 30; ++i) {
-    const std::string a = "/t/a" + std::to_string(i);
-    top.push_back({"a" + std::to_string(i), true});
+    const std::string a_name = std::string(1, 'a').append(std::to_string(i));
+    const std::string a = "/t/" + a_name;
+    top.push_back({a_name, true});
     std::vector<FakePlatform::Entry> inside = {{a, false}};
     for (int j = 0; j < 3; ++j) {
-      const std::string b = a + "/b" + std::to_string(j);
-      inside.push_back({"b" + std::to_string(j), true});
+      const std::string b_name = std::string(1, 'b').append(std::to_string(j));
+      const std::string b = a + "/" + b_name;
+      inside.push_back({b_name, true});
       std::vector<FakePlatform::Entry> leaf = {{b, false}};
       for (int k = 0; k < 50; ++k) leaf.push_back({std::to_string(k), false});
       platform.AddFolder(b, leaf);

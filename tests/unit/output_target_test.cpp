@@ -137,7 +137,9 @@ TEST(OutputIsAnImage, AsksOnlyAboutImagesTheWalkMarked) {
     f.platform.indices_reliable = c.indices_reliable;
     std::vector<FakePlatform::Entry> entries;
     for (int i = 0; i < 2000; ++i) {
-      const std::string name = "p" + std::to_string(i) + ".png";
+      // Appended, not "p" + ...: GCC 12 -O3 reports a false -Wrestrict.
+      const std::string name =
+          std::string(1, 'p').append(std::to_string(i)).append(".png");
       entries.push_back({name, false, 1000u + i});
       f.platform.file_identities["/pics/" + name] =
           Identity(1000u + i, 1, name);

@@ -43,7 +43,7 @@ struct EngineState {
   MessageCatalogue catalogue;
   bool languageAutoDetected = false;
   std::vector<ImageEntry> images;
-  OutputWatch output_watch;
+  OutputWatch outputWatch;
   std::unordered_set<std::string> extensions;  // lower-cased, without dot
   LibraryTexts libraries;
   // One per image, in the same order, when copies were made; else empty.

@@ -89,14 +89,14 @@ bool FoundOnlyByCase(EngineState& engine, std::string_view path,
 }  // namespace
 
 void WatchOutput(EngineState& engine, std::string_view path) {
-  OutputWatch& watch = engine.output_watch;
+  OutputWatch& watch = engine.outputWatch;
   watch = OutputWatch();
   watch.active = engine.platform->IdentifyFile(path, &watch.target);
 }
 
 void NoteListedImage(EngineState& engine, const FolderListing& listing,
                      size_t entry, size_t image) {
-  OutputWatch& watch = engine.output_watch;
+  OutputWatch& watch = engine.outputWatch;
   if (!watch.active) return;
   const FolderListing::Entry& e = listing.entries[entry];
   bool suspect = e.is_link;
@@ -118,7 +118,7 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
   Platform& platform = *engine.platform;
   FileIdentity target;
   if (!platform.IdentifyFile(path, &target)) return false;
-  const OutputWatch& watch = engine.output_watch;
+  const OutputWatch& watch = engine.outputWatch;
   // The scan's marks hold for the file it watched; one that came or
   // changed since is checked the slow way.
   const bool watched = watch.active && watch.target.SameFileAs(target) &&

@@ -484,6 +484,20 @@ class Sandbox:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
+def put(path, data=b"picture"):
+    """Writes a small file, making its folder when needed."""
+    folder = os.path.dirname(path)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def read_page(path):
     check(os.path.isfile(path), f"no page at {path}")
     with open(path, "rb") as f:

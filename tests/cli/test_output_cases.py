@@ -11,15 +11,6 @@ from cli_support import *  # noqa: F401,F403
 from cli_support import native_only
 
 
-def put(path, data=b"picture"):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
 
 def engine_command(engine, args):
     return ([engine.runner] if engine.wine else []) + [engine.path] + args

@@ -30,15 +30,6 @@ def check_refused(engine, box, args, what):
     return err
 
 
-def put(path, data=b"picture"):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
 
 def test_image_is_never_the_output(engine, box):
     """-o naming one of the images (any spelling, any link) is refused."""

@@ -9,18 +9,8 @@ import tempfile
 
 import pytest
 
-from cli_support import check
+from cli_support import check, put, read
 
-
-def put(path, data=b"picture"):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def test_page_that_is_another_name_of_an_image_is_refused(engine, box):

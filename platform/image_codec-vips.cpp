@@ -185,6 +185,8 @@ class VipsImageCodec : public ImageCodec {
     vips_->vips_type_map_all(vips_->g_type_from_name("VipsForeignLoad"),
                              CollectSuffixes, &collection);
     suffixes_ = std::move(collection.suffixes);
+    // Cameras also name HEIF files .hif, a suffix the loader does not list.
+    if (suffixes_.count("heif") > 0) suffixes_.insert("hif");
   }
 
   bool EncodeScaledJpeg(std::string_view source,
@@ -295,5 +297,8 @@ class VipsImageCodec : public ImageCodec {
 }  // namespace
 
 std::unique_ptr<ImageCodec> CreateSystemImageCodec() {
+  // Without libvips there is no codec at all, which the caller says once,
+  // rather than a codec that knows no format.
+  if (StartVips() == nullptr) return nullptr;
   return std::make_unique<VipsImageCodec>();
 }

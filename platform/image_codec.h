@@ -38,5 +38,6 @@ class ImageCodec {
   virtual bool CanDecode(std::string_view extension) const = 0;
 };
 
-// The codec of the system the program runs on.
+// The codec of the system the program runs on; null when the system has
+// none that can be started (libvips missing on POSIX).
 std::unique_ptr<ImageCodec> CreateSystemImageCodec();

@@ -59,24 +59,26 @@ void RemoveTemporaryAndEnd(int signal_number) {
   ::raise(signal_number);
 }
 
+// Once per process; the thumbnail workers open their first files at the
+// same moment, and none may go on before the handlers are in place.
 void InstallEndingHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int signal_number : kEndingSignals) {
-    struct sigaction previous;
-    if (::sigaction(signal_number, nullptr, &previous) != 0) continue;
-    // A signal the caller ignores (nohup) or handles itself is left alone.
-    if ((previous.sa_flags & SA_SIGINFO) != 0 ||
-        previous.sa_handler != SIG_DFL) {
-      continue;
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    for (int signal_number : kEndingSignals) {
+      struct sigaction previous;
+      if (::sigaction(signal_number, nullptr, &previous) != 0) continue;
+      // A signal the caller ignores (nohup) or handles itself is left alone.
+      if ((previous.sa_flags & SA_SIGINFO) != 0 ||
+          previous.sa_handler != SIG_DFL) {
+        continue;
+      }
+      struct sigaction action = {};
+      action.sa_handler = RemoveTemporaryAndEnd;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND;
+      ::sigaction(signal_number, &action, nullptr);
     }
-    struct sigaction action = {};
-    action.sa_handler = RemoveTemporaryAndEnd;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    ::sigaction(signal_number, &action, nullptr);
-  }
+  });
 }
 
 // Holds the ending signals back while a temporary file's name and its

@@ -269,6 +269,12 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   // picture's size and time.
   std::unique_ptr<ImageCodec> codec =
       !wanted.empty() && make_codec ? make_codec() : nullptr;
+  if (!wanted.empty() && codec == nullptr && !engine.options.quiet) {
+    // The console line below names the formats; this says why.
+    engine.platform->ErrorStreamWrite(
+        "vistrane: no picture codec could be started; the originals are "
+        "shown\n");
+  }
   std::vector<std::string> missing_order;
   std::map<std::string, size_t> missing_counts;
   std::vector<int> jobs_of_image(images.size(), 0);

@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<Platform> platform = CreateSystemPlatform(argc, argv);
   std::vector<std::string> args = platform->Arguments();
   std::unique_ptr<ImageCodec> codec = CreateSystemImageCodec();
+  if (codec == nullptr) {
+    std::fputs("no picture codec could be started\n", stderr);
+    return 2;
+  }
   if (args.size() == 2 && args[0] == "--can-decode") {
     return codec->CanDecode(args[1]) ? 0 : 1;
   }

@@ -50,13 +50,16 @@ struct CopiesFixture : EngineFixture {
     platform.modified_times["/pics/a.jpg"] = 1000;
   }
 
+  bool no_codec = false;  // the system has none that starts
+
   bool Make() {
     engine.copies.clear();
     platform.console.clear();
     stale.clear();
     const ImageCodecMaker maker = [this] {
       ++codecs_made;
-      return std::unique_ptr<ImageCodec>(new SharedCodec(&codec));
+      return no_codec ? nullptr
+                      : std::unique_ptr<ImageCodec>(new SharedCodec(&codec));
     };
     if (!MakeImageCopies(engine, maker, "/pics/index.html", &failure, &stale)) {
       return false;
@@ -188,6 +191,29 @@ TEST(MakeImageCopies, APictureThatCannotBeDecodedKeepsItsOriginal) {
             (Strings{"[T] Thumbnails: 2/2",
                      "[T] [Warning] No thumbnail, the original is shown: "
                      "sub/b.heic (not a picture)"}));
+}
+
+TEST(MakeImageCopies,
+     WithoutACodecEveryPictureKeepsItsOriginalAndStderrSaysWhy) {
+  CopiesFixture f;
+  f.no_codec = true;
+  ASSERT_TRUE(f.Make());
+  for (const ImageCopies& copies : f.engine.copies) {
+    EXPECT_EQ(copies.grid, "");
+    EXPECT_EQ(copies.viewer, "");
+  }
+  EXPECT_TRUE(f.FolderNames().empty());
+  EXPECT_EQ(f.platform.error_stream,
+            "vistrane: no picture codec could be started; the originals are "
+            "shown\n");
+  EXPECT_EQ(f.ConsoleLines().front(),
+            "[T] [Warning] No decoder on this system, originals are shown "
+            "(HEIC/HEIF on Windows needs the HEIF Image Extensions): jpg: 1, "
+            "heic: 1, png: 1");
+  f.platform.error_stream.clear();
+  f.engine.options.quiet = true;
+  ASSERT_TRUE(f.Make());
+  EXPECT_EQ(f.platform.error_stream, "") << "-q prints nothing anywhere";
 }
 
 TEST(MakeImageCopies, AnOutputFailureStopsTheStage) {

@@ -70,8 +70,10 @@ class FileNames {
 // of another spelling in the same folder. Asked because such a volume can
 // give each spelling an identity of its own (exFAT through FUSE numbers
 // each name it is asked for).
+// `own_name` is the name the page's file has in the folder it lands in,
+// links followed: a link's own name is never listed there.
 bool FoundOnlyByCase(EngineState& engine, std::string_view path,
-                     const std::string& image_path) {
+                     std::string_view own_name, const std::string& image_path) {
   Platform& platform = *engine.platform;
   const std::string folder = platform.FolderOfFile(path);
   if (folder.empty() || platform.FolderOfFile(image_path) != folder) {
@@ -79,9 +81,8 @@ bool FoundOnlyByCase(EngineState& engine, std::string_view path,
   }
   FolderListing listing;
   if (!platform.ListFolder(folder, &listing)) return false;
-  const std::string_view given = FileNameOf(path, engine.Separator());
   for (size_t i = 0; i < listing.Size(); ++i) {
-    if (listing.Name(i) == given) return false;
+    if (listing.Name(i) == own_name) return false;
   }
   return true;
 }
@@ -145,8 +146,8 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
     FileIdentity candidate;
     if (!platform.IdentifyFile(image_path, &candidate)) continue;
     if (candidate.SameFileAs(target)) return true;
-    if (namesake && name != FileNameOf(path, engine.Separator()) &&
-        FoundOnlyByCase(engine, path, image_path)) {
+    if (namesake && name != target.name &&
+        FoundOnlyByCase(engine, path, target.name, image_path)) {
       return true;
     }
   }

@@ -12,7 +12,6 @@ import pytest
 from cli_support import check, put, read
 
 
-
 def test_page_that_is_another_name_of_an_image_is_refused(engine, box):
     """Each case: what is made, the source, the page, whether it may be
     written; a refused page leaves every picture as it was."""
@@ -37,6 +36,13 @@ def test_page_that_is_another_name_of_an_image_is_refused(engine, box):
                    os.path.join(work, "album", "pic.png"))
         table.append(("an album of links", "album",
                       "store" + s + "IMG_1.png", False))
+        # A link named like a picture in another case leads to the page:
+        # its own name is no picture's.
+        os.makedirs(os.path.join(work, "out"))
+        os.symlink(os.path.join("..", "pics", "index.html"),
+                   os.path.join(work, "out", "A.png"))
+        table.append(("a link to the page named like a picture", "pics",
+                      "out" + s + "A.png", True))
     for what, source, page, allowed in table:
         before = {name: read(os.path.join(work, "store", name))
                   for name in os.listdir(os.path.join(work, "store"))}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/fake_platform.h"
+#include "tests/unit/utf16_bytes.h"
 
 namespace {
 
@@ -45,31 +46,21 @@ TEST(ParseIni, ByteOrderMarkOrValidUtf8MeansUtf8OtherwiseAnsi) {
   }
 }
 
-std::string Utf16(std::u16string_view text, bool big_endian) {
-  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t unit : text) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += big_endian ? high : low;
-    bytes += big_endian ? low : high;
-  }
-  return bytes;
-}
-
 TEST(ParseIni, ReadsUtf16InBothByteOrders) {
   // What Notepad's "Unicode" and "Unicode big endian" save.
   const std::u16string file =
       u"[Vistrane-GUI]\r\npage_title = 바다 🌊\r\nlang = ko";
   for (bool big_endian : {false, true}) {
-    const std::string bytes = Utf16(file, big_endian);
+    const std::string bytes = Utf16Bytes(file, big_endian);
     EXPECT_EQ(Value(bytes, "vistrane-gui", "page_title"), "바다 🌊");
     EXPECT_EQ(Value(bytes, "vistrane-gui", "lang"), "ko");
   }
   // A broken surrogate pair and a cut last unit do not stop the reading.
   std::u16string lone = u"[S]\r\nk = a_b";
   lone[lone.size() - 2] = 0xD800;
-  EXPECT_EQ(Value(Utf16(lone, false), "S", "k"), "a\uFFFDb");
-  EXPECT_EQ(Value(Utf16(u"[S]\r\nm = 1", false) + "x", "S", "m"), "1\uFFFD");
+  EXPECT_EQ(Value(Utf16Bytes(lone, false), "S", "k"), "a\uFFFDb");
+  EXPECT_EQ(Value(Utf16Bytes(u"[S]\r\nm = 1", false) + "x", "S", "m"),
+            "1\uFFFD");
 }
 
 TEST(ParseIni, ReadsKeysOfTheirSectionIgnoringCaseBlanksAndComments) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/front_end_fixture.h"
+#include "tests/unit/utf16_bytes.h"
 
 namespace {
 
@@ -76,17 +77,6 @@ TEST(SaveSettings, RoundTripRestoresTheForm) {
   }
   EXPECT_TRUE(second.window.IsChecked(Control::ThumbnailsCheck));
   EXPECT_EQ(second.state.UiLanguage, "ko");
-}
-
-std::string Utf16Bytes(std::u16string_view text, bool big_endian) {
-  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  for (char16_t unit : text) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += big_endian ? high : low;
-    bytes += big_endian ? low : high;
-  }
-  return bytes;
 }
 
 // A file edited by hand in any of the encodings Notepad offers (or an older

@@ -2,6 +2,7 @@
 // this record is made in main and handed down; nothing else is global.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ using ImageEntry = std::string;
 struct ImageCopies {
   std::string grid;    // the thumbnail the gallery shows
   std::string viewer;  // a copy browsers can show, for the viewer
+  // Videos only: the length in whole seconds as read from the file when
+  // its poster frame was made (grid), -1 when unknown (no copies made, or
+  // the file could not be read); the page then lets the browser read it.
+  int64_t durationSeconds = -1;
 };
 
 // What the scan notes for the check that the page takes the place of no

@@ -25,7 +25,7 @@ BOM = b"\xef\xbb\xbf"
 SETTINGS_KEYS = [
     "source_dir", "out_name", "extensions", "thumb_size", "thumb_preset",
     "img_count", "img_count_preset", "page_title", "theme", "bg_code",
-    "lang", "Thumbnails", "window_x", "window_y", "window_dpi",
+    "lang", "thumbnails", "window_x", "window_y", "window_dpi",
 ]
 # Client coordinates (logical pixels, the suite runs at 96 dpi) of the
 # controls the cases press: the middle of each.

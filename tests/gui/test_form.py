@@ -150,7 +150,7 @@ def test_keyboard_and_couplings(session, folder):
     saved = read_settings(app.settings)
     check((saved["extensions"], saved["thumb_size"], saved["thumb_preset"],
            saved["theme"], saved["bg_code"], saved["lang"],
-           saved["Thumbnails"]) ==
+           saved["thumbnails"]) ==
           ("gif", "200", "200", "none", "#123456", "ko", "1"),
           f"saved {saved}")
 

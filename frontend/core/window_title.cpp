@@ -58,9 +58,9 @@ std::string WindowTitle(const FrontEndState& state) {
     case Outcome::Stopped:
       return plain + " - " + UiText(state, Ui::TitleStopped);
     case Outcome::SeveralDropped:
-      return ReplaceAll(with(Ui::TitleSeveralDropped,
-                             GroupedNumber(state.DroppedCount)),
-                        "{name}", FolderName(state.SourceDirectory));
+      return ReplaceAll(
+          with(Ui::TitleSeveralDropped, GroupedNumber(state.DroppedCount)),
+          "{name}", FolderName(state.SourceDirectory));
     case Outcome::None:
       break;
   }

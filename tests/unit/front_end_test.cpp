@@ -289,7 +289,8 @@ TEST(DroppedPath, OfSeveralTheFirstFolderIsTakenAndTheTitleNamesIt) {
         } else {
           f.window.Drop(c.paths);
         }
-        f.window.Idle(25, [&] { title_at_start = f.Text(Control::MainWindow); });
+        f.window.Idle(25,
+                      [&] { title_at_start = f.Text(Control::MainWindow); });
         // The note goes with the next change of the form.
         f.window.Change(Control::OutputField);
         StartFrontEnd(f.platform, f.window, f.runner);

@@ -228,9 +228,9 @@ TEST(LoadSettings, SourceFolderFromTheFileOrTheProgramsFolder) {
 // earlier versions wrote still reads.
 TEST(LoadSettings, ThumbnailsIsOnOnlyForANonZeroNumberInEitherSpelling) {
   const std::pair<const char*, bool> cases[] = {
-      {"Thumbnails = 1", true},    {"thumbnails = 1", true},
-      {"THUMBNAILS = 2", true},    {"Thumbnails = 0", false},
-      {"thumbnails =", false},     {"Thumbnails = yes", false},
+      {"Thumbnails = 1", true}, {"thumbnails = 1", true},
+      {"THUMBNAILS = 2", true}, {"Thumbnails = 0", false},
+      {"thumbnails =", false},  {"Thumbnails = yes", false},
       {"unrelated = 1", false},
   };
   for (const auto& [line, on] : cases) {

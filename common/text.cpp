@@ -57,6 +57,29 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+std::string FillPlaceholders(
+    std::string_view text,
+    std::initializer_list<std::pair<std::string_view, std::string_view>>
+        values) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    bool filled = false;
+    for (const auto& [placeholder, value] : values) {
+      if (!placeholder.empty() &&
+          text.substr(pos, placeholder.size()) == placeholder) {
+        out.append(value);
+        pos += placeholder.size();
+        filled = true;
+        break;
+      }
+    }
+    if (!filled) out.push_back(text[pos++]);
+  }
+  return out;
+}
+
 std::string ReplaceAll(std::string_view text, std::string_view from,
                        std::string_view to) {
   std::string out;

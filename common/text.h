@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Removes U+0020 at both ends. Tabs are kept on purpose: both programs treat
 // only the space as padding.
@@ -20,6 +22,13 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 
 std::string ReplaceAll(std::string_view text, std::string_view from,
                        std::string_view to);
+
+// The text with each placeholder (such as "{path}") replaced by its value,
+// in one pass: a value that happens to hold a placeholder stays as it is.
+std::string FillPlaceholders(
+    std::string_view text,
+    std::initializer_list<std::pair<std::string_view, std::string_view>>
+        values);
 
 // Lower-cases A-Z only. Used where only ASCII can occur (option words) and as
 // the fast path of the Unicode mapping.

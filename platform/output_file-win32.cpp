@@ -165,9 +165,12 @@ class Win32OutputFile : public OutputFile {
   Win32OutputFile() = default;
 
   static bool IsPassingHold(DWORD error) {
+    // A name taken while the page was written is tried again as an
+    // existing target.
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
            error == ERROR_ACCESS_DENIED ||
-           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+           error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
   }
 
   // Another run's ReplaceFileW can move the old page aside for a moment
@@ -203,8 +206,18 @@ class Win32OutputFile : public OutputFile {
     if (!replace_ || replace_error == ERROR_FILE_NOT_FOUND ||
         replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
         replace_error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-      moved = MoveFileExW(temporary_.c_str(), target_.c_str(),
-                          MOVEFILE_REPLACE_EXISTING);
+      // The name was free a moment ago. Whatever took it since (another
+      // run's page, a link made meanwhile) is not clobbered by a plain
+      // move: it is looked at again and replaced as an existing target.
+      moved = MoveFileExW(temporary_.c_str(), target_.c_str(), 0);
+      const DWORD move_error = moved ? ERROR_SUCCESS : GetLastError();
+      if (move_error == ERROR_ALREADY_EXISTS ||
+          move_error == ERROR_FILE_EXISTS) {
+        replace_ = true;
+        old_attributes_ = GetFileAttributesW(target_.c_str());
+        if (old_attributes_ == INVALID_FILE_ATTRIBUTES) old_attributes_ = 0;
+      }
+      return move_error;
     }
     return moved ? ERROR_SUCCESS : GetLastError();
   }

@@ -1,5 +1,5 @@
-// The message catalogue: 62 named text slots filled from one of the two
-// language resource texts built into the engine.
+// The message catalogue: one named text slot per key below, filled from one
+// of the two language resource texts built into the engine.
 #pragma once
 
 #include <array>
@@ -12,6 +12,9 @@
 // shown: the table's first heading is "#", and the fixed texts of the
 // viewer, the search and the footer are the page's English ones in both
 // languages. Their slots stay, as every key of the resource texts has one.
+// The Reason texts are the engine's own words on its error stream; in them
+// {path}, {reason} (the system's own text, never translated here) and
+// {code} are filled in.
 // clang-format off
 #define VISTRANE_MESSAGE_KEYS(X) \
   X(ConsoleTitle) \
@@ -75,7 +78,11 @@
   X(ThumbnailProgress) \
   X(ThumbnailFailed) \
   X(ThumbnailNoDecoder) \
-  X(UnshowableFiles)
+  X(UnshowableFiles) \
+  X(ReasonCannotWrite) \
+  X(ReasonErrorCode) \
+  X(ReasonPageIsAnImage) \
+  X(ReasonNoCodec)
 // clang-format on
 
 enum class Msg : int {

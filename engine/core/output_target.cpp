@@ -159,9 +159,13 @@ bool ReportOutputFailure(EngineState& engine, std::string_view path,
   // A batch run asked for silence on both streams: the exit code tells.
   if (engine.options.quiet) return false;
   Platform& platform = *engine.platform;
-  std::string line = "vistrane: cannot write ";
-  line.append(path).append(": ").append(reason);
-  if (code != 0) line.append(" (error ").append(std::to_string(code)) += ')';
+  std::string line =
+      "vistrane: " + FillPlaceholders(engine.Text(Msg::ReasonCannotWrite),
+                                      {{"{path}", path}, {"{reason}", reason}});
+  if (code != 0) {
+    line += FillPlaceholders(engine.Text(Msg::ReasonErrorCode),
+                             {{"{code}", std::to_string(code)}});
+  }
   // The path is the user's and may hold sequences a terminal would obey.
   if (platform.ErrorStreamActsOnControls()) line = TerminalSafeText(line);
   line.append(platform.LineEnd());

@@ -155,7 +155,7 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   const bool written =
       output_is_an_image
           ? ReportOutputFailure(engine, o.outputPath,
-                                "it is one of the images found", 0)
+                                engine.Text(Msg::ReasonPageIsAnImage), 0)
           : WriteGalleryPage(PageInputOf(engine), o.outputPath, engine.images,
                              &error_code) ||
                 ReportOutputFailure(engine, o.outputPath,

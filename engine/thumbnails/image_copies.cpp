@@ -271,9 +271,9 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
       !wanted.empty() && make_codec ? make_codec() : nullptr;
   if (!wanted.empty() && codec == nullptr && !engine.options.quiet) {
     // The console line below names the formats; this says why.
-    engine.platform->ErrorStreamWrite(
-        "vistrane: no picture codec could be started; the originals are "
-        "shown\n");
+    std::string line = "vistrane: " + engine.Text(Msg::ReasonNoCodec);
+    line.append(engine.platform->LineEnd());
+    engine.platform->ErrorStreamWrite(line);
   }
   std::vector<std::string> missing_order;
   std::map<std::string, size_t> missing_counts;

@@ -63,6 +63,11 @@ ControlRow WithText(ControlRow row, Ui text) {
   return row;
 }
 
+ControlRow WithTooltip(ControlRow row, Ui text) {
+  row.tooltip = text;
+  return row;
+}
+
 ControlRow WithRunningText(ControlRow row, Ui text) {
   row.running_label = text;
   return row;
@@ -115,9 +120,10 @@ const ControlRow kRows[] = {
     List(C::LanguageList, {122, 192, 120, 23}, kLanguages, "lang", S::Language),
     // On the language row, in the background code's column: the one free
     // place that keeps every other control where it is.
-    WithText(Input(C::ThumbnailsCheck, K::CheckBox, {296, 192, 192, 23},
-                   "Thumbnails", S::Flag),
-             Ui::Thumbnails),
+    WithTooltip(WithText(Input(C::ThumbnailsCheck, K::CheckBox,
+                               {296, 192, 192, 23}, "thumbnails", S::Flag),
+                         Ui::Thumbnails),
+                Ui::ThumbnailsTip),
     Row(C::SeparatorLine, K::SeparatorLine, {12, 223, 476, 1}),
     Button(C::HelpButton, {244, 231, 78, 26}, Ui::Help, true),
     // Disabled during a run by the run itself, not as an input.

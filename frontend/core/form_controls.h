@@ -32,6 +32,9 @@ struct ControlRow {
   std::optional<Ui> label;
   // The caption a button shows while the engine runs, when it changes.
   std::optional<Ui> running_label;
+  // What the pointer resting on the control shows, where the caption alone
+  // cannot say enough.
+  std::optional<Ui> tooltip;
   std::string_view fixed_text;  // when there is no label
   std::span<const char* const> items;
   std::string_view settings_key;  // empty: not kept

@@ -27,14 +27,13 @@ void PickSource(FrontEndState& state) {
   EndOutcomeTitle(state);
 }
 
-// The item of a drop that is taken: the first folder, else the first item
-// (a file stands for its folder).
-std::string ChosenDrop(Platform& platform,
-                       const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    if (platform.FolderExists(path)) return path;
-  }
-  return paths.front();
+// Of several items the title says which folder was taken, until the form
+// changes.
+void NoteSeveralItems(FrontEndState& state, size_t count) {
+  if (count < 2) return;
+  state.ShownOutcome = FrontEndState::Outcome::SeveralDropped;
+  state.DroppedCount = static_cast<int>(count);
+  ShowWindowTitle(state);
 }
 
 // A folder dropped from Explorer is chosen as the "..." button would choose
@@ -50,15 +49,10 @@ void TakeDroppedPaths(FrontEndState& state,
                               UiText(state, Ui::MsgBusyDrop));
     return;
   }
-  SetSourceDirectory(
-      state, FolderOfPath(*state.platform, ChosenDrop(*state.platform, paths)));
+  SetSourceDirectory(state, ChosenFolder(*state.platform, paths));
   RefreshOpenHtml(state);
   EndOutcomeTitle(state);
-  if (paths.size() > 1) {
-    state.ShownOutcome = FrontEndState::Outcome::SeveralDropped;
-    state.DroppedCount = static_cast<int>(paths.size());
-    ShowWindowTitle(state);
-  }
+  NoteSeveralItems(state, paths.size());
 }
 
 void Dispatch(FrontEndState& state, const WindowEvent& event) {
@@ -137,8 +131,9 @@ bool BuildMainWindow(FrontEndState& state) {
 
   SetSourceDirectory(state, DefaultSourceDirectory(state));
   LoadSettings(state);
-  if (!state.StartFolder.empty()) {
-    SetSourceDirectory(state, FolderOfPath(*state.platform, state.StartFolder));
+  if (!state.StartItems.empty()) {
+    SetSourceDirectory(state, ChosenFolder(*state.platform, state.StartItems));
+    NoteSeveralItems(state, state.StartItems.size());
   }
   ApplyLanguage(state);
   ThemeFromBackground(state);
@@ -179,8 +174,7 @@ int StartFrontEnd(Platform& platform, WindowSystem& window,
   state.platform = &platform;
   state.window = &window;
   state.runner = &runner;
-  const std::vector<std::string> arguments = platform.Arguments();
-  if (!arguments.empty()) state.StartFolder = arguments.front();
+  state.StartItems = platform.Arguments();
   state.SettingsPath = SettingsFilePath(platform);
   LoadWindowPosition(state);
   state.EnginePath = LocateEngine(platform);

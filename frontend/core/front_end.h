@@ -4,9 +4,10 @@
 #include "frontend/core/front_end_state.h"
 
 // Runs the whole program on the given machine, window system and process
-// runner; the process exit code, always 0. A folder named as the first
-// argument (Explorer's Send To, a folder dropped on the program's icon) is
-// chosen as the source folder over the saved one.
+// runner; the process exit code, always 0. The items named as arguments
+// (Explorer's Send To, items dropped on the program's icon) choose the
+// source folder over the saved one, by the rule a drop on the window
+// follows.
 int StartFrontEnd(Platform& platform, WindowSystem& window,
                   ProcessRunner& runner);
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/core/engine_output.h"
 #include "frontend/core/process_runner.h"
@@ -29,16 +30,16 @@ struct FrontEndState {
   int SavedDpi = 0;
   bool HasSavedPosition = false;
 
-  // A folder named on the program's command line; it wins over the saved
-  // one.
-  std::string StartFolder;
+  // What the program's command line names (Send To, items dropped on the
+  // program's icon); the folder they stand for wins over the saved one.
+  std::vector<std::string> StartItems;
   // What the running engine has said so far.
   EngineOutput Output;
   // The settings file was read as UTF-8 without a byte-order mark and is
   // written back so.
   bool SettingsWithoutMark = false;
   // The title shows the outcome of the last run until the form changes.
-  // So does a drop of several items, which one was taken.
+  // So do several items dropped or named at start, which folder was taken.
   enum class Outcome { None, Succeeded, Stopped, SeveralDropped };
   Outcome ShownOutcome = Outcome::None;
   int DroppedCount = 0;

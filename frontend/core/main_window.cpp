@@ -36,16 +36,29 @@ std::string NormaliseFolder(std::string_view path) {
 
 }  // namespace
 
-std::string FolderOfPath(Platform& platform, std::string_view path) {
+std::string FullPathOf(Platform& platform, std::string_view path) {
   const std::string trimmed(TrimSpaces(path));
   if (trimmed.empty()) return trimmed;
   // "." or "Photos" from a console or a shortcut means a folder of the
   // working folder of that moment; stored so, it would point elsewhere at
   // the next start.
   std::string full = platform.CanonicalFolder(trimmed);
-  if (full.empty()) full = trimmed;
-  if (!platform.FileExists(full)) return full;
+  return full.empty() ? trimmed : full;
+}
+
+std::string FolderOfPath(Platform& platform, std::string_view path) {
+  const std::string full = FullPathOf(platform, path);
+  if (full.empty() || !platform.FileExists(full)) return full;
   return full.substr(0, full.size() - LastPathComponent(full).size());
+}
+
+std::string ChosenFolder(Platform& platform,
+                         const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const std::string full = FullPathOf(platform, path);
+    if (!full.empty() && platform.FolderExists(full)) return full;
+  }
+  return paths.empty() ? std::string() : FolderOfPath(platform, paths.front());
 }
 
 void SetSourceDirectory(FrontEndState& state, std::string_view path) {
@@ -144,6 +157,9 @@ void RelabelControls(FrontEndState& state) {
     // A field's text is the user's; only labels and captions follow.
     if (row.label && row.kind != ControlKind::TextField) {
       state.window->SetText(row.control, UiText(state, ShownLabel(state, row)));
+    }
+    if (row.tooltip) {
+      state.window->SetTooltip(row.control, UiText(state, *row.tooltip));
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/core/front_end_state.h"
 
@@ -16,6 +17,16 @@ void SetSourceDirectory(FrontEndState& state, std::string_view path);
 // one is taken from the working folder): an existing file gives the folder
 // it is in (with its separator), anything else stays itself.
 std::string FolderOfPath(Platform& platform, std::string_view path);
+
+// A path as a full path, relative ones from the working folder; spaces
+// trimmed.
+std::string FullPathOf(Platform& platform, std::string_view path);
+
+// The folder that several items handed over at once stand for, the same
+// for every way in (a drop on the window, Send To, a drop on the program's
+// icon): the first that is a folder, else the folder of the first item.
+std::string ChosenFolder(Platform& platform,
+                         const std::vector<std::string>& paths);
 
 // The form shown in SourceField: the whole path up to 36 characters, else
 // drive, "...", the parent folder's name and the last name.

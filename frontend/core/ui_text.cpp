@@ -30,7 +30,7 @@ constexpr TextRow kTexts[] = {
     {Ui::Theme, "Theme", "테마"},
     {Ui::BgCode, "BG Code", "배경 코드"},
     {Ui::Language, "Lang.", "언어 (Lang.)"},
-    {Ui::Thumbnails, "Thumbnails", "썸네일"},
+    {Ui::Thumbnails, "Small copies in a folder", "작은 사본을 폴더에 만들기"},
     {Ui::Help, "Help", "도움말"},
     {Ui::OpenHtml, "Open HTML", "HTML 열기"},
     {Ui::Run, "Generate", "생성"},
@@ -89,15 +89,25 @@ constexpr TextRow kTexts[] = {
      "when the run has ended, or press Stop.",
      "생성 중이라 놓은 폴더를 받지 않았습니다. 생성이 끝난 뒤 다시 놓거나 "
      "[중지]를 누르세요."},
-    {Ui::TitleSeveralDropped, "the first of {n} dropped items is used",
-     "놓은 항목 {n}개 중 첫 번째를 씁니다"},
+    {Ui::TitleSeveralDropped, "of {n} dropped items, the folder {name} is used",
+     "놓은 항목 {n}개 중 {name} 폴더를 씁니다"},
     {Ui::TitleRunning, "running", "실행 중"},
     {Ui::TitleScanning, "scanning, {n} folders", "검색 중, 폴더 {n}개"},
     {Ui::TitleImages, "{n} images", "이미지 {n}개"},
     {Ui::TitleThumbnails, "thumbnails, {n}", "썸네일, {n}"},
     {Ui::TitleDone, "done, {n} images", "완료, 이미지 {n}개"},
     {Ui::TitleFinished, "done", "완료"},
-    {Ui::TitleStopped, "Stopped", "중지됨"},
+    {Ui::TitleStopped, "stopped", "중지됨"},
+    {Ui::TitleScanningOne, "scanning, {n} folder", "검색 중, 폴더 {n}개"},
+    {Ui::TitleImagesOne, "{n} image", "이미지 {n}개"},
+    {Ui::TitleDoneOne, "done, {n} image", "완료, 이미지 {n}개"},
+    {Ui::ThumbnailsTip,
+     "Makes small copies of the pictures for the page's grid, in a folder "
+     "beside the page named after it (index_files for index.html), so a big "
+     "folder opens quickly. Keep the page and that folder together.",
+     "페이지의 격자에 보일 작은 사본을 페이지 옆, 페이지 이름을 딴 폴더"
+     "(index.html이면 index_files)에 만들어 큰 폴더도 빨리 열립니다. 페이지와 "
+     "그 폴더를 함께 두세요."},
 };
 
 constexpr bool InUiOrder() {

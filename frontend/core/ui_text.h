@@ -61,6 +61,11 @@ enum class Ui {
   TitleDone,
   TitleFinished,
   TitleStopped,
+  // The singular forms, for a count of one.
+  TitleScanningOne,
+  TitleImagesOne,
+  TitleDoneOne,
+  ThumbnailsTip,
   HelpBody,
 };
 

@@ -13,11 +13,26 @@ std::string GroupedNumber(int64_t number) {
   return grouped;
 }
 
+namespace {
+
+// The name the title gives the chosen source folder: its last name, or the
+// whole of a drive root, which has none.
+std::string FolderName(const std::string& folder) {
+  const std::string_view last = LastPathComponent(folder);
+  return last.empty() ? folder : std::string(last);
+}
+
+}  // namespace
+
 std::string WindowTitle(const FrontEndState& state) {
   const std::string plain = UiText(state, Ui::WindowTitle);
   const EngineOutput& output = state.Output;
   auto with = [&](Ui id, const std::string& number) {
     return plain + " - " + ReplaceAll(UiText(state, id), "{n}", number);
+  };
+  // "1 folder", "2 folders".
+  auto counted = [&](Ui one, Ui many, int64_t count) {
+    return with(count == 1 ? one : many, GroupedNumber(count));
   };
   using Outcome = FrontEndState::Outcome;
   if (state.Running) {
@@ -27,23 +42,25 @@ std::string WindowTitle(const FrontEndState& state) {
                       GroupedNumber(output.thumbnails_total));
     }
     if (output.images >= 0) {
-      return with(Ui::TitleImages, GroupedNumber(output.images));
+      return counted(Ui::TitleImagesOne, Ui::TitleImages, output.images);
     }
     if (output.folders > 0) {
-      return with(Ui::TitleScanning, GroupedNumber(output.folders));
+      return counted(Ui::TitleScanningOne, Ui::TitleScanning, output.folders);
     }
     return plain + " - " + UiText(state, Ui::TitleRunning);
   }
   switch (state.ShownOutcome) {
     case Outcome::Succeeded:
       if (output.images >= 0) {
-        return with(Ui::TitleDone, GroupedNumber(output.images));
+        return counted(Ui::TitleDoneOne, Ui::TitleDone, output.images);
       }
       return plain + " - " + UiText(state, Ui::TitleFinished);
     case Outcome::Stopped:
       return plain + " - " + UiText(state, Ui::TitleStopped);
     case Outcome::SeveralDropped:
-      return with(Ui::TitleSeveralDropped, GroupedNumber(state.DroppedCount));
+      return ReplaceAll(
+          with(Ui::TitleSeveralDropped, GroupedNumber(state.DroppedCount)),
+          "{name}", FolderName(state.SourceDirectory));
     case Outcome::None:
       break;
   }

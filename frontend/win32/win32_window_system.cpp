@@ -215,6 +215,9 @@ bool Win32WindowSystem::OpenMainWindow(Size client, const std::string& title,
                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, main_, nullptr, instance_, nullptr);
+  // Wide enough for a sentence or two, narrow enough to wrap them.
+  SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0,
+               MulDiv(360, static_cast<int>(dpi_x_), 96));
   font_ = CreateFormFont();
   return true;
 }
@@ -571,6 +574,7 @@ WindowEvent Win32WindowSystem::WaitEvent(int timeout_ms) {
         PostMessageW(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
         continue;
       }
+      if (PressesFocusedButton(message)) continue;
       if (main_ != nullptr && IsDialogMessageW(main_, &message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -585,6 +589,28 @@ WindowEvent Win32WindowSystem::WaitEvent(int timeout_ms) {
     MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now),
                                 QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
+}
+
+// Enter presses the push button that has the keyboard, as in any dialog.
+// The dialog manager only knows a button it moved the keyboard to itself;
+// one that took it from a mouse click would send Enter to the default
+// button, which this window does not have. A held key presses once.
+bool Win32WindowSystem::PressesFocusedButton(const MSG& message) {
+  constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN ||
+      main_ == nullptr || !IsChild(main_, message.hwnd)) {
+    return false;
+  }
+  const int index = GetDlgCtrlID(message.hwnd) - kFirstControlId;
+  if (index <= 0 || index >= kControlCount ||
+      controls_[index].kind != ControlKind::PushButton ||
+      controls_[index].hwnd != message.hwnd) {
+    return false;
+  }
+  if ((message.lParam & kKeyWasDown) == 0 && IsWindowEnabled(message.hwnd)) {
+    QueueCommand(GetDlgCtrlID(message.hwnd), BN_CLICKED);
+  }
+  return true;
 }
 
 int64_t Win32WindowSystem::NowMs() {

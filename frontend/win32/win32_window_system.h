@@ -73,6 +73,7 @@ class Win32WindowSystem : public WindowSystem {
   LRESULT HandleMain(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   void QueueCommand(int id, int code);
   void OnDpiChanged(UINT dpi_x, UINT dpi_y, const RECT* suggested);
+  bool PressesFocusedButton(const MSG& message);
   void QueueDrop(HDROP drop);
   void MinimiseToTaskbar();
   // Outer rectangle in device pixels, the normal one while minimised.

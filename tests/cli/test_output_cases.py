@@ -228,8 +228,18 @@ def test_many_runs_at_once_on_one_page(engine, box):
             check(leftovers(box.work) == [] and leftovers(box.tree) == [],
                   f"{what}: left behind "
                   f"{leftovers(box.work) + leftovers(box.tree)}")
-    check(os.path.islink(os.path.join(box.work, "link.html")),
-          "the link to the page became a file")
+    link = os.path.join(box.work, "link.html")
+    if engine.wine:
+        # On Windows ReplaceFileW puts the new page under the old one's name
+        # in one step, so a run looking through the link always finds a
+        # page behind it. Wine's moves the old page aside first and shows a
+        # link that leads nowhere as no file at all: a run through the link
+        # in that moment sees a new page to make and writes it in the
+        # link's place. Wine promises the page, not the link.
+        if not os.path.islink(link):
+            check_page_bytes(read(link), "the link's place")
+    else:
+        check(os.path.islink(link), "the link to the page became a file")
 
 
 @native_only

@@ -87,6 +87,41 @@ def test_read_only_page_and_causes(engine, box):
           f"files left behind: {os.listdir(box.work)}")
 
 
+def test_reasons_speak_the_catalogues_language(engine, box):
+    """The engine's own words on stderr follow -l as the console does; the
+    system's reason inside them stays as the system gave it, in either
+    language."""
+    s = engine.sep
+    put(os.path.join(box.tree, "top.png"))
+    # [-o, the English line, the Korean line]; {r} is the system's reason
+    # and {n} its code, read from the English run.
+    table = [
+        ("missing" + s + "x.html",
+         "vistrane: cannot write missing{s}x.html: {r} (error {n})",
+         "vistrane: missing{s}x.html에 쓸 수 없습니다: {r} (오류 {n})"),
+        ("tree" + s + "top.png",
+         "vistrane: cannot write tree{s}top.png: it is one of the images "
+         "found",
+         "vistrane: tree{s}top.png에 쓸 수 없습니다: 찾은 이미지 중 "
+         "하나입니다"),
+    ]
+    for target, english, korean in table:
+        _, _, err_en = engine.run(["-s", "tree", "-o", target], box.work)
+        rc, out, err_ko = engine.run(["-l", "ko", "-s", "tree", "-o", target],
+                                     box.work)
+        check(rc == 3, f"-o {target}: exit code {rc}")
+        check(mask(decode_lines(engine, out))[-1] ==
+              "[TS] " + KO["ErrorFileCreateFail"],
+              f"-o {target}: console {out!r}")
+        match = CAUSE.match(err_en)
+        reason, code = (match.group(2).decode(), match.group(3).decode()) \
+            if match else ("", "")
+        for err, expected in ((err_en, english), (err_ko, korean)):
+            line = expected.format(s=s, r=reason, n=code)
+            check(err.decode("utf-8").rstrip("\r\n") == line,
+                  f"-o {target}: stderr {err!r}, expected {line!r}")
+
+
 def test_any_legal_name_and_devices(engine, box):
     """A 255-byte name is written; a device is written, not replaced."""
     longest = "n" * 250 + ".html"

@@ -25,7 +25,7 @@ BOM = b"\xef\xbb\xbf"
 SETTINGS_KEYS = [
     "source_dir", "out_name", "extensions", "thumb_size", "thumb_preset",
     "img_count", "img_count_preset", "page_title", "theme", "bg_code",
-    "lang", "Thumbnails", "window_x", "window_y", "window_dpi",
+    "lang", "thumbnails", "window_x", "window_y", "window_dpi",
 ]
 # Client coordinates (logical pixels, the suite runs at 96 dpi) of the
 # controls the cases press: the middle of each.
@@ -171,20 +171,26 @@ class Session:
         self.run_wine([self.wine, "reg", "add", r"HKCU\Control Panel\Desktop",
                        "/v", "LogPixels", "/t", "REG_DWORD", "/d", "96", "/f"])
 
-    def install_font_settings(self):
+    def install_font_settings(self, form_font="NanumGothic"):
         """What a Korean Windows has and a fresh Wine prefix lacks: the form's
         face name resolves to an installed Korean font (fonts-nanum), and the
-        captions and message boxes use a font with Hangul in it."""
+        captions and message boxes use a font with Hangul in it. A Korean
+        font draws "\\" as "₩"; a picture of the English form is made with
+        form_font set to a Latin one (Wine's own Tahoma)."""
+        # The captions' and message boxes' character set: Hangul, or ANSI
+        # for the Latin font.
+        charset = 0x81 if form_font == "NanumGothic" else 0
+
         def logfont(weight, face):
             data = struct.pack("<iiiii", -12, 0, 0, 0, weight)
-            data += bytes([0, 0, 0, 0x81, 0, 0, 0, 0x22])
+            data += bytes([0, 0, 0, charset, 0, 0, 0, 0x22])
             name = face.encode("utf-16-le")
             data += name + b"\0" * (64 - len(name))
             return ",".join(f"{b:02x}" for b in data)
         lines = [
             "Windows Registry Editor Version 5.00", "",
             r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]",
-            '"맑은 고딕"="NanumGothic"', '"Malgun Gothic"="NanumGothic"', "",
+            f'"맑은 고딕"="{form_font}"', f'"Malgun Gothic"="{form_font}"', "",
             r"[HKEY_CURRENT_USER\Control Panel\Desktop\WindowMetrics]",
         ]
         for name, weight in (("CaptionFont", 700), ("SmCaptionFont", 400),
@@ -293,6 +299,23 @@ class Session:
     def click_client(self, window, point):
         left, top = window["client"][0], window["client"][1]
         self.click_screen(left + point[0], top + point[1])
+
+    def ink_right_margin(self, control):
+        """Pixels between the right end of what a control draws (a check
+        box's label) and the control's right edge, read from the screen: a
+        label cut off at the edge leaves none."""
+        x, y, w, h = control["rect"]
+        picture = subprocess.run(
+            ["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}",
+             "+repage", "png:-"], env=self.env, check=True,
+            stdout=subprocess.PIPE).stdout
+        # The trimmed box, against the background of the corner pixel:
+        # "WxH+left+top" of the ink inside the crop.
+        box = subprocess.run(
+            ["convert", "png:-", "-fuzz", "25%", "-trim", "-format",
+             "%w %X", "info:"], input=picture, check=True,
+            stdout=subprocess.PIPE).stdout.decode().split()
+        return w - (int(box[0]) + int(box[1]))
 
     def click_control(self, control):
         x, y, w, h = control["rect"]

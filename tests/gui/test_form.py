@@ -62,6 +62,7 @@ def test_korean(session, folder):
                     "TitleField": "이미지 갤러리", "GenerateButton": "생성",
                     "SourceField": "C:\\Photos\\Holiday 2024"},
           f"Korean form {texts}")
+    check_label_fits(session, app, "Korean at 96 dpi")
     session.screenshot(window, "gui-form-ko.png")
     session.click_client(window, HELP)
     text = app.message_box("도움말")
@@ -71,23 +72,41 @@ def test_korean(session, folder):
     check(read_settings(app.settings)["lang"] == "auto", "lang not kept")
 
 
+# Room the check box's label keeps before the control's edge, in pixels.
+LABEL_ROOM = 3
+
+
+def check_label_fits(session, app, what):
+    margin = session.ink_right_margin(
+        app.control(app.main_window(), "ThumbnailsCheck"))
+    check(margin >= LABEL_ROOM,
+          f"{what}: the check box's label is cut off ({margin} px left)")
+
+
 def test_english_screenshot(session, folder):
-    """The form as the README shows it, on a plain folder name."""
+    """The form as the README shows it, on a plain folder name, drawn with
+    a Latin font as on an English Windows."""
     photos = os.path.join(session.prefix, "drive_c", "Photos", "Holiday 2024")
     os.makedirs(photos, exist_ok=True)
-    app = App(session, folder)
-    app.write_settings({"source_dir": "C:\\Photos\\Holiday 2024",
-                        "lang": "en", "page_title": "Holiday 2024",
-                        "window_x": "40", "window_y": "30"})
-    app.start()
-    window = app.main_window()
-    check(window["rect"][:2] == [40, 30],
-          f"the saved position is not used: {window['rect']}")
-    check(window["ex_style"] & 0x80, "no tool-window style (WS_EX_TOOLWINDOW)")
-    check(window["client"][2:] == [500, 278],
-          f"client size {window['client'][2:]}")
-    session.screenshot(window, "gui-form-en-docs.png")
-    app.close()
+    session.install_font_settings(form_font="Tahoma")
+    try:
+        app = App(session, folder)
+        app.write_settings({"source_dir": "C:\\Photos\\Holiday 2024",
+                            "lang": "en", "page_title": "Holiday 2024",
+                            "window_x": "40", "window_y": "30"})
+        app.start()
+        window = app.main_window()
+        check(window["rect"][:2] == [40, 30],
+              f"the saved position is not used: {window['rect']}")
+        check(window["ex_style"] & 0x80,
+              "no tool-window style (WS_EX_TOOLWINDOW)")
+        check(window["client"][2:] == [500, 278],
+              f"client size {window['client'][2:]}")
+        check_label_fits(session, app, "English, Latin font")
+        session.screenshot(window, "gui-form-en-docs.png")
+        app.close()
+    finally:
+        session.install_font_settings()
 
 
 def test_keyboard_and_couplings(session, folder):
@@ -144,13 +163,13 @@ def test_keyboard_and_couplings(session, folder):
     session.xdotool("key", "Tab", "space")
     wait_for("Thumbnails checked", lambda: app.control(
         app.main_window(), "ThumbnailsCheck")["checked"] == 1, timeout=10)
-    check(app.control(app.main_window(), "ThumbnailsCheck")["text"] == "썸네일",
-          "the Thumbnails box does not speak Korean")
+    check(app.control(app.main_window(), "ThumbnailsCheck")["text"] ==
+          "작은 사본을 폴더에 만들기", "the Thumbnails box does not speak Korean")
     app.close(click_first=False)  # Alt+F4 straight from the check box
     saved = read_settings(app.settings)
     check((saved["extensions"], saved["thumb_size"], saved["thumb_preset"],
            saved["theme"], saved["bg_code"], saved["lang"],
-           saved["Thumbnails"]) ==
+           saved["thumbnails"]) ==
           ("gif", "200", "200", "none", "#123456", "ko", "1"),
           f"saved {saved}")
 
@@ -183,8 +202,15 @@ def test_high_density(session, folder):
             check(all(abs(a - e) <= 1 for a, e in zip(actual, expected)),
                   f"{name} at {actual}, expected about {expected}")
         check(window["ex_style"] & 0x8, "not topmost at 144 dpi")
+        check_label_fits(session, app, "English at 144 dpi")
         session.screenshot(window, "gui-form-en-144dpi.png")
         check_help_window(session, app, 1.5, "gui-help-en-144dpi.png")
+        app.close()
+        app.main_title = WINDOW_TITLE_KO
+        app.write_settings({"lang": "ko"})
+        app.start()
+        check_label_fits(session, app, "Korean at 144 dpi")
+        session.screenshot(app.main_window(), "gui-form-ko-144dpi.png")
         app.close()
     finally:
         set_screen_density(session, 96)

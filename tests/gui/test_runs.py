@@ -312,12 +312,15 @@ def test_many_thousand_folders_are_drained_while_running(session, folder):
     app.close()
 
 
-STOP_TEXTS = {"en": (WINDOW_TITLE_EN, "Stop", "Stopped", "Generate"),
+STOP_TEXTS = {"en": (WINDOW_TITLE_EN, "Stop", "stopped", "Generate"),
               "ko": (WINDOW_TITLE_KO, "중지", "중지됨", "생성")}
 
 
-@pytest.mark.parametrize("lang", ["en", "ko"])
-def test_stop_ends_the_run_and_the_next_starts_at_once(session, folder, lang):
+# How Stop and the next Generate are pressed: by the mouse, or by Enter on
+# the button the first click left the keyboard on, as in any dialog.
+@pytest.mark.parametrize("lang,press", [("en", "click"), ("ko", "Return")])
+def test_stop_ends_the_run_and_the_next_starts_at_once(session, folder, lang,
+                                                       press):
     """Generate turns into Stop; Stop ends the engine, the previous page
     stays, the form is free again and a new run starts straight away."""
     title, stop_text, stopped, generate_text = STOP_TEXTS[lang]
@@ -348,7 +351,13 @@ def test_stop_ends_the_run_and_the_next_starts_at_once(session, folder, lang):
           f"Generate during the run reads {app.control(window, 'GenerateButton')}")
     # A second click within a double click's time would not count as Stop.
     wait_for("a double click's time", lambda: time.monotonic() - clicked > 0.6)
-    session.click_client(window, GENERATE)
+
+    def press_generate(window):
+        if press == "click":
+            session.click_client(window, GENERATE)
+        else:
+            session.xdotool("key", "Return")
+    press_generate(window)
     code, = wait_for("the engine to end", lambda: (session.exit_code(pid),)
                      if session.exit_code(pid) is not None else None,
                      timeout=10)
@@ -364,7 +373,7 @@ def test_stop_ends_the_run_and_the_next_starts_at_once(session, folder, lang):
                   for w in session.windows()), "a stopped run is reported")
     with open(page, "rb") as data:
         check(data.read() == b"<html>previous</html>", "the page was touched")
-    session.click_client(window, GENERATE)
+    press_generate(window)
     second = started_engine()
     check(session.exit_code(second) is None, "the second run is not running")
     app.close(click_first=False)

@@ -161,6 +161,26 @@ def test_folder_on_the_command_line(session, folder, argument):
           "the folder of the command line was not chosen")
 
 
+def test_several_items_on_the_command_line_as_in_a_drop(session, folder):
+    """Send To or a drop on the program's icon with a file first and a
+    folder after it: the folder is taken, as a drop on the window takes
+    it, and the title says so."""
+    pictures = os.path.join(folder, "pictures")
+    make_tree(pictures, ["beach/sea.png", "harbour/boat.png"])
+    app = App(session, folder)
+    app.write_settings({"lang": "en", "source_dir": windows_path(folder)})
+    harbour = windows_path(os.path.join(pictures, "harbour"))
+    app.start(arguments=[windows_path(os.path.join(pictures, "beach",
+                                                   "sea.png")), harbour])
+    window = app.find_window(WINDOW_TITLE_EN + " - of 2 dropped items, "
+                             "the folder harbour is used")
+    check(app.control(window, "SourceField")["text"].endswith("\\harbour"),
+          f"source {app.control(window, 'SourceField')['text']!r}")
+    app.close()
+    check(read_settings(app.settings)["source_dir"] == harbour,
+          "the folder among the items was not chosen")
+
+
 def test_several_dropped_or_one_during_a_run(session, folder):
     """Of several dropped items the first folder is taken and the title
     says so; a drop while the engine runs is refused with a word."""
@@ -174,8 +194,8 @@ def test_several_dropped_or_one_during_a_run(session, folder):
     harbour = windows_path(os.path.join(pictures, "harbour"))
     check(session.drop(window, beach + "\\sea.png", harbour, beach),
           "the drop was not delivered")
-    window = app.find_window(WINDOW_TITLE_EN +
-                             " - the first of 3 dropped items is used")
+    window = app.find_window(WINDOW_TITLE_EN + " - of 3 dropped items, "
+                             "the folder harbour is used")
     check(app.control(window, "SourceField")["text"].endswith("\\harbour"),
           f"source {app.control(window, 'SourceField')['text']!r}")
     session.click_client(window, GENERATE)

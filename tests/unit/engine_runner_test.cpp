@@ -430,7 +430,7 @@ TEST(StopGeneration, EndsTheRunAndASecondCanStartAtOnce) {
     EXPECT_EQ(f.platform.files[FrontEndFixture::kPage],
               "<html>previous</html>");
   }
-  EXPECT_EQ(UiText("en", Ui::TitleStopped), "Stopped");
+  EXPECT_EQ(UiText("en", Ui::TitleStopped), "stopped");
 }
 
 TEST(StopGeneration, TheSecondClickOfADoubleClickDoesNotStop) {

@@ -234,42 +234,74 @@ TEST(DroppedPath, FolderIsChosenFileStandsForItsFolderRefusedWhileRunning) {
   EXPECT_EQ(f.window.messages[0].text, UiText("en", Ui::MsgBusyDrop));
 }
 
-// Several items at once: the first folder among them is taken (else the
-// first item's folder), and the title says the rest were not.
-TEST(DroppedPath, OfSeveralTheFirstFolderIsTakenAndTheTitleSaysSo) {
+// Several items at once, on the window or on the command line (Send To, a
+// drop on the program's icon): one rule for both, the first folder among
+// them, else the first item's folder, and the title names the folder taken
+// until the form changes.
+TEST(DroppedPath, OfSeveralTheFirstFolderIsTakenAndTheTitleNamesIt) {
   struct Case {
     std::vector<std::string> paths;
     const char* chosen;
-    const char* title;
+    const char* english;
+    const char* korean;
   } cases[] = {
       {{"C:\\Photos\\Beach\\sea.png", "C:\\Photos\\Harbour",
         "C:\\Photos\\Beach"},
        "C:\\Photos\\Harbour",
-       "Vistrane - HTML Gallery Generator - the first of 3 dropped items is "
-       "used"},
-      {{"C:\\Photos\\Beach\\sea.png", "C:\\Photos\\Beach\\sun.png"},
+       " - of 3 dropped items, the folder Harbour is used",
+       " - 놓은 항목 3개 중 Harbour 폴더를 씁니다"},
+      {{"C:\\Photos\\Beach\\sea.png", "C:\\Photos\\Harbour\\boat.png"},
        "C:\\Photos\\Beach",
-       "Vistrane - HTML Gallery Generator - the first of 2 dropped items is "
-       "used"},
-      {{"C:\\Photos\\Harbour"},
+       " - of 2 dropped items, the folder Beach is used",
+       " - 놓은 항목 2개 중 Beach 폴더를 씁니다"},
+      // Relative, from a console: made full before it is compared.
+      {{"Beach\\sea.png", "Harbour"},
        "C:\\Photos\\Harbour",
-       "Vistrane - HTML Gallery Generator"},
+       " - of 2 dropped items, the folder Harbour is used",
+       " - 놓은 항목 2개 중 Harbour 폴더를 씁니다"},
+      // A drive root has no last name; it is named whole.
+      {{"C:\\Photos\\Beach\\sea.png", "D:\\"},
+       "D:\\",
+       " - of 2 dropped items, the folder D:\\ is used",
+       " - 놓은 항목 2개 중 D:\\ 폴더를 씁니다"},
+      {{"C:\\Photos\\Harbour"}, "C:\\Photos\\Harbour", "", ""},
+      {{"C:\\Photos\\Beach\\sea.png"}, "C:\\Photos\\Beach", "", ""},
   };
   for (const Case& c : cases) {
-    FrontEndFixture f;
-    f.platform.AddFolder("C:\\Photos\\Beach", {});
-    f.platform.AddFolder("C:\\Photos\\Harbour", {});
-    f.platform.files["C:\\Photos\\Beach\\sea.png"] = "png";
-    f.platform.files["C:\\Photos\\Beach\\sun.png"] = "png";
-    std::string title_after_drop;
-    f.window.Drop(c.paths);
-    f.window.Idle(25, [&] { title_after_drop = f.Text(Control::MainWindow); });
-    // The note goes with the next change of the form.
-    f.window.Change(Control::OutputField);
-    StartFrontEnd(f.platform, f.window, f.runner);
-    EXPECT_EQ(f.window.TextOf(Control::SourceField), c.chosen);
-    EXPECT_EQ(title_after_drop, c.title);
-    EXPECT_EQ(f.Text(Control::MainWindow), "Vistrane - HTML Gallery Generator");
+    for (const bool on_the_icon : {false, true}) {
+      for (const char* language : {"en", "ko"}) {
+        FrontEndFixture f;
+        f.platform.AddFolder("C:\\Photos\\Beach", {});
+        f.platform.AddFolder("C:\\Photos\\Harbour", {});
+        f.platform.AddFolder("D:", {});
+        f.platform.files["C:\\Photos\\Beach\\sea.png"] = "png";
+        f.platform.files["C:\\Photos\\Harbour\\boat.png"] = "png";
+        f.platform.canonical = {
+            {"Beach\\sea.png", "C:\\Photos\\Beach\\sea.png"},
+            {"Harbour", "C:\\Photos\\Harbour"},
+        };
+        f.platform.files[FrontEndFixture::kSettings] =
+            std::string("[Vistrane-GUI]\r\nsource_dir = C:\\Work\r\nlang = ") +
+            language;
+        std::string title_at_start;
+        if (on_the_icon) {
+          f.platform.arguments = c.paths;
+        } else {
+          f.window.Drop(c.paths);
+        }
+        f.window.Idle(25,
+                      [&] { title_at_start = f.Text(Control::MainWindow); });
+        // The note goes with the next change of the form.
+        f.window.Change(Control::OutputField);
+        StartFrontEnd(f.platform, f.window, f.runner);
+        const std::string plain = UiText(language, Ui::WindowTitle);
+        const bool korean = std::string(language) == "ko";
+        EXPECT_EQ(f.window.TextOf(Control::SourceField), c.chosen);
+        EXPECT_EQ(title_at_start, plain + (korean ? c.korean : c.english))
+            << on_the_icon;
+        EXPECT_EQ(f.Text(Control::MainWindow), plain);
+      }
+    }
   }
 }
 

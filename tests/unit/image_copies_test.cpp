@@ -214,6 +214,12 @@ TEST(MakeImageCopies,
   f.engine.options.quiet = true;
   ASSERT_TRUE(f.Make());
   EXPECT_EQ(f.platform.error_stream, "") << "-q prints nothing anywhere";
+  // The reason speaks the catalogue's language, as the console does.
+  f.engine.options.quiet = false;
+  LoadCatalogue(&f.engine.catalogue, "ko", CatalogueReload::kAlways);
+  ASSERT_TRUE(f.Make());
+  EXPECT_EQ(f.platform.error_stream,
+            "vistrane: 그림 코덱을 시작할 수 없어 원본을 표시합니다\n");
 }
 
 TEST(MakeImageCopies, AnOutputFailureStopsTheStage) {

@@ -108,7 +108,7 @@ TEST(BuildMainWindow, WithoutSettingsShowsTheInitialFormCentred) {
       {Control::ThemeList, "light"},
       {Control::BgField, "#E6E6FA"},
       {Control::LanguageList, "auto"},
-      {Control::ThumbnailsCheck, "Thumbnails"},
+      {Control::ThumbnailsCheck, "Small copies in a folder"},
       {Control::HelpButton, "Help"},
       {Control::OpenHtmlButton, "Open HTML"},
       {Control::GenerateButton, "Generate"},

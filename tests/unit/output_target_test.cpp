@@ -70,6 +70,7 @@ TEST(ReportOutputFailure, NamesTheSystemsCauseOnTheErrorStream) {
     bool quiet;
     bool error_terminal;
     const char* line;
+    const char* language = "en";
   } cases[] = {
       {"/nowhere/x.html", false, false, false,
        "vistrane: cannot write /nowhere/x.html: error text 2 (error 2)\n"},
@@ -85,9 +86,19 @@ TEST(ReportOutputFailure, NamesTheSystemsCauseOnTheErrorStream) {
       {"/nowhere/\x1b]0;T\ax.html", false, false, false,
        "vistrane: cannot write /nowhere/\x1b]0;T\ax.html: error text 2 "
        "(error 2)\n"},
+      // In the catalogue's language; the system's own text as it gave it,
+      // and a name that looks like a placeholder stays a name.
+      {"/nowhere/x.html", false, false, false,
+       "vistrane: /nowhere/x.html에 쓸 수 없습니다: error text 2 (오류 2)\n",
+       "ko"},
+      {"/work/{reason}.html", true, false, false,
+       "vistrane: /work/{reason}.html에 쓸 수 없습니다: error text 28 "
+       "(오류 28)\n",
+       "ko"},
   };
   for (const Case& c : cases) {
     EngineFixture f;
+    LoadCatalogue(&f.engine.catalogue, c.language, CatalogueReload::kAlways);
     f.platform.AddFolder("/work", {});
     f.platform.fail_writes = c.disk_full;
     f.platform.error_terminal = c.error_terminal;

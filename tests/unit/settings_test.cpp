@@ -36,7 +36,7 @@ TEST(SaveSettings, WritesTheExactFile) {
                 "theme = light\r\n"
                 "bg_code = #E6E6FA\r\n"
                 "lang = auto\r\n"
-                "Thumbnails = 0\r\n"
+                "thumbnails = 0\r\n"
                 "window_x = -8\r\n"
                 "window_y = 1200\r\n"
                 "window_dpi = 96\r\n"
@@ -224,11 +224,14 @@ TEST(LoadSettings, SourceFolderFromTheFileOrTheProgramsFolder) {
   EXPECT_EQ(other_section.state.SourceDirectory, "C:\\Tools");
 }
 
-TEST(LoadSettings, ThumbnailsIsOnOnlyForANonZeroNumber) {
+// Saved in the file's own lower-case spelling; the capitalised one that
+// earlier versions wrote still reads.
+TEST(LoadSettings, ThumbnailsIsOnOnlyForANonZeroNumberInEitherSpelling) {
   const std::pair<const char*, bool> cases[] = {
-      {"Thumbnails = 1", true},    {"thumbnails = 1", true},
-      {"Thumbnails = 0", false},   {"Thumbnails =", false},
-      {"Thumbnails = yes", false}, {"unrelated = 1", false},
+      {"Thumbnails = 1", true}, {"thumbnails = 1", true},
+      {"THUMBNAILS = 2", true}, {"Thumbnails = 0", false},
+      {"thumbnails =", false},  {"Thumbnails = yes", false},
+      {"unrelated = 1", false},
   };
   for (const auto& [line, on] : cases) {
     FrontEndFixture f;
@@ -238,7 +241,7 @@ TEST(LoadSettings, ThumbnailsIsOnOnlyForANonZeroNumber) {
     EXPECT_EQ(f.window.IsChecked(Control::ThumbnailsCheck), on) << line;
     SaveSettings(f.state);
     EXPECT_NE(f.platform.files[FrontEndFixture::kSettings].find(
-                  on ? "\r\nThumbnails = 1\r\n" : "\r\nThumbnails = 0\r\n"),
+                  on ? "\r\nthumbnails = 1\r\n" : "\r\nthumbnails = 0\r\n"),
               std::string::npos)
         << line;
   }

@@ -27,9 +27,9 @@ TEST(UiText, GivesTheTextOfTheLanguage) {
        "페이지당 이미지 수는 1 이상의 숫자여야 합니다."},
       {Ui::MsgNoHtml, "Output HTML file was not found.",
        "현재 출력 HTML 파일을 찾지 못했습니다."},
-      {Ui::Thumbnails, "Thumbnails", "썸네일"},
+      // Says what the box does, not the size beside it ("Thumb. Size").
+      {Ui::Thumbnails, "Small copies in a folder", "작은 사본을 폴더에 만들기"},
       {Ui::Stop, "Stop", "중지"},
-      {Ui::TitleStopped, "Stopped", "중지됨"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UiText("en", c.id), c.english) << c.english;
@@ -101,6 +101,9 @@ TEST(ApplyLanguage, FollowsTheListAndRelabelsEveryControl) {
     EXPECT_EQ(f.Text(Control::CountUnitLabel), UiText(l, Ui::CountUnit));
     EXPECT_EQ(f.Text(Control::GenerateButton), UiText(l, Ui::Run));
     EXPECT_EQ(f.Text(Control::TitleField), UiText(l, Ui::DefaultTitle));
+    // Where the copies go, in the words of the language shown.
+    EXPECT_EQ(f.window.controls[Control::ThumbnailsCheck].tooltip,
+              UiText(l, Ui::ThumbnailsTip));
     // Captions outside the table stay as they are.
     EXPECT_EQ(f.Text(Control::PickSourceButton), "...");
   }
@@ -130,6 +133,57 @@ TEST(ApplyLanguage, SwitchesOnlyTheDefaultTitleBothWays) {
 }  // namespace
 
 namespace {
+
+// Every state the title can show, in both languages: one letter case for
+// all, and a count of one in the singular.
+TEST(WindowTitle, SaysTheStateInOneCaseWithCountsInNumber) {
+  using Outcome = FrontEndState::Outcome;
+  struct Case {
+    bool running;
+    Outcome outcome;
+    int64_t folders, images, thumbnails_done, thumbnails_total;
+    const char* english;
+    const char* korean;
+  } cases[] = {
+      {true, Outcome::None, 0, -1, -1, -1, "running", "실행 중"},
+      {true, Outcome::None, 1, -1, -1, -1, "scanning, 1 folder",
+       "검색 중, 폴더 1개"},
+      {true, Outcome::None, 2, -1, -1, -1, "scanning, 2 folders",
+       "검색 중, 폴더 2개"},
+      {true, Outcome::None, 1001, -1, -1, -1, "scanning, 1,001 folders",
+       "검색 중, 폴더 1,001개"},
+      {true, Outcome::None, 3, 1, -1, -1, "1 image", "이미지 1개"},
+      {true, Outcome::None, 3, 0, -1, -1, "0 images", "이미지 0개"},
+      {true, Outcome::None, 3, 12345, -1, -1, "12,345 images",
+       "이미지 12,345개"},
+      {true, Outcome::None, 3, 2040, 120, 2040, "thumbnails, 120/2,040",
+       "썸네일, 120/2,040"},
+      {false, Outcome::Succeeded, 3, 1, -1, -1, "done, 1 image",
+       "완료, 이미지 1개"},
+      {false, Outcome::Succeeded, 3, 300, -1, -1, "done, 300 images",
+       "완료, 이미지 300개"},
+      {false, Outcome::Succeeded, 0, -1, -1, -1, "done", "완료"},
+      {false, Outcome::Stopped, 3, -1, -1, -1, "stopped", "중지됨"},
+  };
+  for (const Case& c : cases) {
+    for (const char* language : {"en", "ko"}) {
+      FrontEndState state;
+      state.UiLanguage = language;
+      state.Running = c.running;
+      state.ShownOutcome = c.outcome;
+      state.Output.folders = c.folders;
+      state.Output.images = c.images;
+      state.Output.thumbnails_done = c.thumbnails_done;
+      state.Output.thumbnails_total = c.thumbnails_total;
+      const bool korean = std::string(language) == "ko";
+      EXPECT_EQ(WindowTitle(state), UiText(language, Ui::WindowTitle) + " - " +
+                                        (korean ? c.korean : c.english))
+          << c.english;
+    }
+  }
+  FrontEndState idle;
+  EXPECT_EQ(WindowTitle(idle), "Vistrane - HTML Gallery Generator");
+}
 
 TEST(GroupedNumber, CommasEveryThreeDigits) {
   const std::pair<int64_t, const char*> cases[] = {

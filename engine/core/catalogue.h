@@ -1,4 +1,4 @@
-// The message catalogue: 62 named text slots filled from one of the two
+// The message catalogue: 63 named text slots filled from one of the two
 // language resource texts built into the engine.
 #pragma once
 
@@ -75,7 +75,8 @@
   X(ThumbnailProgress) \
   X(ThumbnailFailed) \
   X(ThumbnailNoDecoder) \
-  X(UnshowableFiles)
+  X(UnshowableFiles) \
+  X(PosterFailed)
 // clang-format on
 
 enum class Msg : int {

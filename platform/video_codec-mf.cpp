@@ -438,6 +438,10 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
     return false;
   }
 
+  // One reader is opened at a time (decoding runs side by side): Wine's
+  // readers, opened by four threads at once, never return.
+  static std::mutex opening;
+  std::unique_lock<std::mutex> open_lock(opening);
   ComPointer<IMFAttributes> settings;
   HRESULT hr = mf_.createAttributes(settings.Out(), 1);
   // The reader's own video processor turns any decoder's YUV into RGB.
@@ -494,6 +498,7 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
     return false;
   }
 
+  open_lock.unlock();
   LONGLONG length = -1;
   {
     PROPVARIANT value;

@@ -100,7 +100,7 @@ def test_videos_get_upright_square_posters_and_broken_ones_one_warning(
                   for line in warnings), f"{name}: {warnings}")
     records = manifest(read_page(page))
     for name in ("notes", "cut"):
-        check(not records[name]["g"].startswith("index_files/"),
+        check(not records[name].get("g", "").startswith("index_files/"),
               f"a broken video shows itself: {records[name]}")
     for name in ("VID_0002", "VID_0003", "clip", "IMG_0004"):
         record = records[name]

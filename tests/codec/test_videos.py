@@ -231,3 +231,34 @@ def test_several_threads_make_the_same_poster(videos, poster, tmp_path):
     rc, _, err = poster(source, tmp_path / "poster.jpg", 200, 200, "crop",
                         "--threads", "6")
     assert rc == 0, err
+
+
+def test_a_4k_video_fits_in_a_small_memory_ceiling(codec, videos, poster,
+                                                   tmp_path):
+    """One poster of a phone's 4K HEVC video within 400 MB of address
+    space: the decoder's frames, not the file, make the working set."""
+    if codec.wine:
+        pytest.skip("the ceiling is set on the POSIX process")
+    tool = os.path.realpath(codec.path.replace("encode_scaled",
+                                               "poster_frame"))
+    linked = subprocess.run(["ldd", tool], capture_output=True,
+                            text=True).stdout
+    if "libasan" in linked:
+        pytest.skip("the sanitizer reserves more address space than that")
+    source = videos.folder / "uhd.mov"
+    if not source.exists():
+        ffmpeg("-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=30:d=2",
+               "-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1",
+               "-x265-params", "log-level=error", "-pix_fmt", "yuv420p",
+               source)
+    import resource
+
+    def ceiling():
+        limit = 400 * 1024 * 1024
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    out = tmp_path / "poster.jpg"
+    done = subprocess.run([tool, str(source), "200", "200", "crop", str(out)],
+                          preexec_fn=ceiling, capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert size_of(out) == (200, 200)

@@ -345,8 +345,11 @@ bool FfmpegVideoCodec::DecodeFrameAt(AVFormatContext* input, int stream_index,
     }
     for (;;) {
       const int got = ff_.avcodec_receive_frame(decoder, frame.frame);
-      if (got == AVERROR(EAGAIN)) break;
-      if (got == AVERROR_EOF) {
+      if (got == AVERROR(EAGAIN) && !draining) break;
+      // Drained, or a decoder that fails while draining: nothing more
+      // will come.
+      if (got == AVERROR_EOF || (got < 0 && draining)) {
+        if (got != AVERROR_EOF && got != AVERROR(EAGAIN)) failure = got;
         if (!have) {
           *error = failure != 0 ? Describe(ff_, failure)
                                 : std::string("no frame could be decoded");
@@ -524,6 +527,12 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
     return false;
   }
   AVStream* stream = input.context->streams[index];
+  // The other streams' packets (sound, subtitles) are not even read out.
+  for (unsigned i = 0; i < input.context->nb_streams; ++i) {
+    if (static_cast<int>(i) != index) {
+      input.context->streams[i]->discard = AVDISCARD_ALL;
+    }
+  }
   const AVCodecParameters* parameters = stream->codecpar;
   if (int64_t(parameters->width) * parameters->height > kLargestFrame) {
     *error = "frame too large";

@@ -213,3 +213,33 @@ def test_a_pipe_named_like_a_video_holds_nothing(engine, box):
     check(rc == 0, f"exit code {rc}: {lines}")
     check(POSTER_NAME.match(manifest(read_page(page))["a"]["g"]),
           "the video beside the pipe has its poster")
+
+
+def test_names_of_every_kind_reach_their_video(engine, box):
+    """Names FFmpeg could read as something else (a protocol, a pattern),
+    names in either Unicode form, and a video reached through a link."""
+    src = os.path.join(box.base, "DCIM")
+    names = ["사진 영상.mp4", "\u1109\u1161\u110c\u1175\u11ab.mp4",
+             "50% [1] {a}.mp4", "it's #2.mp4"]
+    if not engine.wine:
+        names += ["concat:a.mp4", "file:b.mp4", "pipe:0.mp4",
+                  "sub:dir/c.mp4"]
+    video(os.path.join(src, "base.mp4"))
+    whole = open(os.path.join(src, "base.mp4"), "rb").read()
+    for name in names:
+        os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
+        with open(os.path.join(src, name), "wb") as f:
+            f.write(whole)
+    if not engine.wine:
+        os.makedirs(os.path.join(box.base, "elsewhere"))
+        os.rename(os.path.join(src, "base.mp4"),
+                  os.path.join(box.base, "elsewhere", "base.mp4"))
+        os.symlink(os.path.join(box.base, "elsewhere"),
+                   os.path.join(src, "linked"))
+    rc, lines, page = run(engine, box, src, "--thumbnails")
+    check(rc == 0, f"exit code {rc}: {lines}")
+    check(not any("[Warning]" in line for line in lines), f"{lines}")
+    records = manifest(read_page(page))
+    check(len(records) == len(names) + 1, f"{sorted(records)}")
+    for label, record in records.items():
+        check(POSTER_NAME.match(record.get("g", "")), f"{label}: {record}")

@@ -258,25 +258,27 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     if (!platform.ReadFileStatus(source + images[k], &status)) continue;
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
+    // True when the copy is there already.
     const auto want = [&](CopyKind kind, const ScaledImageRequest& request,
-                          std::string* address) {
+                          std::string* address, std::string* made = nullptr) {
       std::string name = CopyName(kind, images[k], status, request);
       *address = from_page + name;
       in_use.insert(name);
-      if (present.count(name) == 0) {
-        wanted.push_back(CopyJob{k, kind, std::move(name)});
+      if (present.count(name) > 0) {
+        if (made != nullptr) *made = folder + separator + name;
+        return true;
       }
+      wanted.push_back(CopyJob{k, kind, std::move(name)});
+      return false;
     };
     // A video's cell shows a frame of it; the viewer plays the file.
     if (IsVideo(images[k])) {
-      want(CopyKind::kPoster, work.grid, &copies.grid);
-      if (present.count(std::string(LastPathComponent(copies.grid))) > 0) {
-        std::string poster;
-        if (platform.ReadFile(folder + separator +
-                                  std::string(LastPathComponent(copies.grid)),
-                              &poster)) {
-          copies.durationSeconds = LengthInPoster(poster);
-        }
+      // A poster made by an earlier run carries the length it read.
+      std::string made;
+      std::string poster;
+      if (want(CopyKind::kPoster, work.grid, &copies.grid, &made) &&
+          platform.ReadFile(made, &poster)) {
+        copies.durationSeconds = LengthInPoster(poster);
       }
       continue;
     }

@@ -82,5 +82,16 @@ else()
   string(REGEX REPLACE "^lib(.+)\\.so\\.([0-9]+)$" "lib\\1\\2" vips_package
          "${VIPS_SONAME}")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${vips_package}")
+  # FFmpeg's libraries are loaded the same way, for the videos' posters
+  # only: recommended, so that apt brings them by default, while a system
+  # without them still makes the photos' copies (the videos then keep the
+  # browser's own frame, with one line saying so).
+  set(ffmpeg_packages "")
+  foreach(soname ${FFMPEG_SONAMES})
+    string(REGEX REPLACE "^lib(.+)\\.so\\.([0-9]+)$" "lib\\1\\2" package
+           "${soname}")
+    list(APPEND ffmpeg_packages "${package}")
+  endforeach()
+  list(JOIN ffmpeg_packages ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
   include(CPack)
 endif()

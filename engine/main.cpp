@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   EngineState engine;
   engine.platform = platform.get();
   engine.makeImageCodec = CreateSystemImageCodec;
+  engine.makeVideoCodec = CreateSystemVideoCodec;
   int code = RunEngine(engine, BuiltInLibraryBlocks());
   platform->ConsoleFlush();
   return code;

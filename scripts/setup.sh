@@ -11,6 +11,8 @@ sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 packages=(cmake g++ ninja-build googletest libmimalloc-dev pkg-config)
 packages+=(libvips-dev)  # the Linux engine's picture codec (--thumbnails)
+# The Linux engine's video decoders (posters with --thumbnails)
+packages+=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
 # Node.js may come from another packaging of the machine; install Debian's
 # only when there is none.
 command -v node >/dev/null || packages+=(nodejs)
@@ -24,6 +26,9 @@ if [ "$mode" = test ]; then
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
+  packages+=(ffmpeg)  # video fixtures of the codec and engine suites
+  # Wine's Media Foundation decodes through GStreamer: H.264, HEVC, VP9
+  packages+=(gstreamer1.0-libav gstreamer1.0-plugins-good)
   packages+=(hyperfine libvips-tools)  # bench/ (vipsthumbnail for thumbnails)
   # case-insensitive volumes for the output cases; the FUSE delay mount
   packages+=(exfatprogs exfat-fuse dosfstools fuse3 libfuse3-dev pkg-config)

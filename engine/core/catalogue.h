@@ -1,5 +1,7 @@
 // The message catalogue: one named text slot per key below, filled from one
 // of the two language resource texts built into the engine.
+// The message catalogue: one named text slot per key below, filled from one
+// of the two language resource texts built into the engine.
 #pragma once
 
 #include <array>
@@ -83,6 +85,7 @@
   X(ReasonErrorCode) \
   X(ReasonPageIsAnImage) \
   X(ReasonNoCodec)
+  X(PosterFailed)
 // clang-format on
 
 enum class Msg : int {

@@ -15,6 +15,7 @@
 #include "engine/core/options.h"
 #include "platform/image_codec.h"
 #include "platform/platform.h"
+#include "platform/video_codec.h"
 
 // An image as its path relative to the source folder, folders joined by the
 // platform separator, no leading separator. Kept in scan order, never sorted.
@@ -56,6 +57,8 @@ struct EngineState {
   // Makes the system's picture codec; only a run that makes copies calls
   // it, so a run without them never starts the codec library.
   std::function<std::unique_ptr<ImageCodec>()> makeImageCodec;
+  // The same for the system's video decoders, for the videos' posters.
+  std::function<std::unique_ptr<VideoCodec>()> makeVideoCodec;
 
   char Separator() const { return platform->Separator(); }
   const std::string& Text(Msg key) const { return catalogue[key]; }

@@ -41,7 +41,17 @@ class NameHash {
   uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-char KindLetter(CopyKind kind) { return kind == CopyKind::kGrid ? 'g' : 'v'; }
+char KindLetter(CopyKind kind) {
+  switch (kind) {
+    case CopyKind::kGrid:
+      return 'g';
+    case CopyKind::kViewer:
+      return 'v';
+    case CopyKind::kPoster:
+      return 'p';
+  }
+  return 'g';
+}
 
 }  // namespace
 
@@ -80,7 +90,7 @@ std::string CopyName(CopyKind kind, std::string_view relative_path,
 
 bool IsCopyName(std::string_view name) {
   if (name.size() != 1 + kHashDigits + kCopySuffix.size()) return false;
-  if (name[0] != 'g' && name[0] != 'v') return false;
+  if (name[0] != 'g' && name[0] != 'v' && name[0] != 'p') return false;
   for (size_t i = 1; i <= kHashDigits; ++i) {
     const char c = name[i];
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;

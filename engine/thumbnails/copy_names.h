@@ -20,9 +20,10 @@ std::string CopiesFolderOf(std::string_view output_path);
 enum class CopyKind {
   kGrid,    // the gallery's thumbnail
   kViewer,  // what the viewer shows of a picture browsers cannot show
+  kPoster,  // a video's frame, shown in its grid cell
 };
 
-// "g" or "v", 16 lower-case hex digits of the hash of the picture's path
+// "g", "v" or "p", 16 lower-case hex digits of the hash of the picture's path
 // relative to the source folder, its size and modification time, the
 // request and the form of the copies, then ".jpg".
 std::string CopyName(CopyKind kind, std::string_view relative_path,

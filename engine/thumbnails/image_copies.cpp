@@ -12,10 +12,12 @@
 
 #include "common/text.h"
 #include "engine/core/console.h"
+#include "engine/core/media_kinds.h"
 #include "engine/core/scan.h"
 #include "engine/thumbnails/browser_formats.h"
 #include "engine/thumbnails/copy_names.h"
 #include "engine/thumbnails/copy_progress.h"
+#include "engine/thumbnails/video_posters.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ struct CopyWork {
   ScaledImageRequest viewer;
   std::vector<std::string> errors;  // per job: the codec's words when failed
   std::unique_ptr<std::atomic<bool>[]> made;  // per job
+  std::vector<int64_t> lengths;  // per poster job: the video's, in seconds
   // Copies still to be made of each image; the image is done at zero.
   std::unique_ptr<std::atomic<int>[]> remaining;
   std::atomic<size_t> next{0};
@@ -54,7 +57,8 @@ struct CopyWork {
 
 struct WorkerInput {
   Platform& platform;
-  ImageCodec* codec;          // null only when there is no job
+  ImageCodec* codec;          // null only when there is no picture job
+  VideoCodec* videos;         // null only when there is no poster job
   const std::string& source;  // with its final separator
   const std::string& folder;
   const std::vector<ImageEntry>& images;
@@ -80,10 +84,15 @@ void RunWorker(const WorkerInput& in, CopyWork& work) {
     if (at >= work.jobs.size() || work.stop.load()) return;
     const CopyJob& job = work.jobs[at];
     error.clear();
-    if (in.codec->EncodeScaledJpeg(
-            in.source + in.images[job.image],
-            job.kind == CopyKind::kGrid ? work.grid : work.viewer, &jpeg,
-            &error)) {
+    const std::string source = in.source + in.images[job.image];
+    const bool encoded =
+        job.kind == CopyKind::kPoster
+            ? MakePoster(*in.videos, source, work.grid, &jpeg,
+                         &work.lengths[at], &error)
+            : in.codec->EncodeScaledJpeg(
+                  source, job.kind == CopyKind::kGrid ? work.grid : work.viewer,
+                  &jpeg, &error);
+    if (encoded) {
       const std::string path = in.folder + separator + job.name;
       std::unique_ptr<OutputFile> file = in.platform.CreateOutputFile(path);
       if (file->Write(jpeg) && file->Commit()) {
@@ -249,15 +258,30 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     if (!platform.ReadFileStatus(source + images[k], &status)) continue;
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
+    // True when the copy is there already.
     const auto want = [&](CopyKind kind, const ScaledImageRequest& request,
-                          std::string* address) {
+                          std::string* address, std::string* made = nullptr) {
       std::string name = CopyName(kind, images[k], status, request);
       *address = from_page + name;
       in_use.insert(name);
-      if (present.count(name) == 0) {
-        wanted.push_back(CopyJob{k, kind, std::move(name)});
+      if (present.count(name) > 0) {
+        if (made != nullptr) *made = folder + separator + name;
+        return true;
       }
+      wanted.push_back(CopyJob{k, kind, std::move(name)});
+      return false;
     };
+    // A video's cell shows a frame of it; the viewer plays the file.
+    if (IsVideo(images[k])) {
+      // A poster made by an earlier run carries the length it read.
+      std::string made;
+      std::string poster;
+      if (want(CopyKind::kPoster, work.grid, &copies.grid, &made) &&
+          platform.ReadFile(made, &poster)) {
+        copies.durationSeconds = LengthInPoster(poster);
+      }
+      continue;
+    }
     want(CopyKind::kGrid, work.grid, &copies.grid);
     if (!BrowsersCanShow(LoweredExtension(images[k]))) {
       want(CopyKind::kViewer, work.viewer, &copies.viewer);
@@ -267,9 +291,19 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   // The codec library is loaded only when there is something to make: a
   // run over an unchanged folder costs its listing and one look at each
   // picture's size and time.
+  const auto is_poster = [](const CopyJob& job) {
+    return job.kind == CopyKind::kPoster;
+  };
+  const bool pictures_wanted =
+      !std::all_of(wanted.begin(), wanted.end(), is_poster);
+  const bool posters_wanted =
+      std::any_of(wanted.begin(), wanted.end(), is_poster);
   std::unique_ptr<ImageCodec> codec =
-      !wanted.empty() && make_codec ? make_codec() : nullptr;
-  if (!wanted.empty() && codec == nullptr && !engine.options.quiet) {
+      pictures_wanted && make_codec ? make_codec() : nullptr;
+  std::unique_ptr<VideoCodec> videos = posters_wanted && engine.makeVideoCodec
+                                           ? engine.makeVideoCodec()
+                                           : nullptr;
+  if (pictures_wanted && codec == nullptr && !engine.options.quiet) {
     // The console line below names the formats; this says why.
     std::string line = "vistrane: " + engine.Text(Msg::ReasonNoCodec);
     line.append(engine.platform->LineEnd());
@@ -281,9 +315,10 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   size_t last_counted = images.size();
   for (CopyJob& job : wanted) {
     const std::string extension = LoweredExtension(images[job.image]);
-    if (codec == nullptr || !codec->CanDecode(extension)) {
+    if (is_poster(job) ? videos == nullptr
+                       : codec == nullptr || !codec->CanDecode(extension)) {
       ImageCopies& copies = engine.copies[job.image];
-      (job.kind == CopyKind::kGrid ? copies.grid : copies.viewer).clear();
+      (job.kind == CopyKind::kViewer ? copies.viewer : copies.grid).clear();
       if (job.image != last_counted && missing_counts[extension]++ == 0) {
         missing_order.push_back(extension);
       }
@@ -305,13 +340,15 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
 
   work.errors.resize(work.jobs.size());
   work.made.reset(new std::atomic<bool>[work.jobs.size()]);
+  work.lengths.assign(work.jobs.size(), -1);
   work.remaining.reset(new std::atomic<int>[images.size()]);
   for (size_t j = 0; j < work.jobs.size(); ++j) work.made[j].store(false);
   for (size_t k = 0; k < images.size(); ++k) {
     work.remaining[k].store(jobs_of_image[k]);
   }
   if (images_with_copies > images_undecodable) {
-    const WorkerInput in{platform, codec.get(), source, folder, images};
+    const WorkerInput in{platform, codec.get(), videos.get(),
+                         source,   folder,      images};
     RunWorkers(engine, in, work, images_needing_work,
                images_with_copies - images_undecodable);
   }
@@ -324,14 +361,20 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   // warning per image, with the codec's words.
   size_t warned_image = images.size();
   for (size_t j = 0; j < work.jobs.size(); ++j) {
-    if (work.made[j].load()) continue;
     const CopyJob& job = work.jobs[j];
     ImageCopies& copies = engine.copies[job.image];
-    (job.kind == CopyKind::kGrid ? copies.grid : copies.viewer).clear();
+    if (work.made[j].load()) {
+      if (is_poster(job)) copies.durationSeconds = work.lengths[j];
+      continue;
+    }
+    (job.kind == CopyKind::kViewer ? copies.viewer : copies.grid).clear();
     if (job.image == warned_image) continue;
     warned_image = job.image;
-    LogLine(engine, engine.Text(Msg::ThumbnailFailed) + images[job.image] +
-                        " (" + work.errors[j] + ")");
+    // A video without its poster is drawn by the browser from the file.
+    const Msg warning =
+        is_poster(job) ? Msg::PosterFailed : Msg::ThumbnailFailed;
+    LogLine(engine, engine.Text(warning) + images[job.image] + " (" +
+                        work.errors[j] + ")");
   }
   *stale = StaleCopies(folder, separator, listing, in_use);
   return true;

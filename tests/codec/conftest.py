@@ -11,6 +11,8 @@ from codec_support import Codec, Pictures
 def pytest_addoption(parser):
     parser.addoption("--tool", required=True,
                      help="the built codec driver (encode_scaled)")
+    parser.addoption("--poster-tool", default="",
+                     help="the built video driver (poster_frame)")
     parser.addoption("--runner", default="",
                      help="what starts it (wine for the Windows build)")
 

@@ -126,6 +126,11 @@ def test_deb_depends_on_what_the_engine_links(deb, deb_root):
         assert "libmimalloc" in depends, depends
     # Loaded at run time for --thumbnails, so never in the dynamic section.
     assert "libvips" in depends, depends
+    # FFmpeg's libraries too, for the videos' posters only: recommended.
+    recommends = run(["dpkg-deb", "-f", str(deb), "Recommends"]
+                     ).stdout.decode()
+    for library in ("libavformat", "libavcodec", "libavutil", "libswscale"):
+        assert library in recommends, recommends
     if shutil.which("apt-get"):
         # What apt would do on this machine, without doing it.
         plan = subprocess.run(["apt-get", "install", "-s", str(deb.resolve())],

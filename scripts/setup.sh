@@ -24,6 +24,7 @@ if [ "$mode" = test ]; then
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
+  packages+=(ffmpeg)  # video fixtures of the page suite
   packages+=(hyperfine libvips-tools)  # bench/ (vipsthumbnail for thumbnails)
   # case-insensitive volumes for the output cases; the FUSE delay mount
   packages+=(exfatprogs exfat-fuse dosfstools fuse3 libfuse3-dev pkg-config)

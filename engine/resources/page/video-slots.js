@@ -25,7 +25,9 @@
       }
       if(video){
         cell.setAttribute('aria-label',m.a);
-        fillVideoCell(cell,m.s,value!==m.s?value:'',m.v);
+        // The record names the poster; the cell falls back to the browser's
+        // frame by itself when the poster cannot be loaded.
+        fillVideoCell(cell,m.s,m.g||'',m.v);
       }else{
         if(m)img.alt=m.a;
         imageSrc.set.call(img,value);

@@ -145,9 +145,16 @@ $.magnificPopup.registerModule('video',{proto:{
   });
   $(document).on('mfpClose.vtnvideo',function(){stopViewerPlayer();showHeldByVideo=false;});
   // Space on the player is the player's own key, not the slideshow's: the
-  // window sees it before the page's handlers on the document do.
+  // window sees it before the page's handlers on the document do. Browsers
+  // differ on whether a focused player takes Space by itself, so the key
+  // is taken here, once, for all of them.
   window.addEventListener('keydown',function(e){
     if(!(e.code==='Space'||e.key===' '||e.key==='Spacebar'))return;
-    if(e.target&&e.target.tagName==='VIDEO')e.stopPropagation();
+    var player=e.target;
+    if(!player||player.tagName!=='VIDEO')return;
+    e.stopPropagation();
+    e.preventDefault();
+    if(e.repeat)return;
+    if(player.paused)player.play().catch(function(){});else player.pause();
   },true);
 })();

@@ -97,7 +97,6 @@ $.magnificPopup.registerModule('video',{proto:{
     player.playsInline=true;
     player.setAttribute('data-src',item.src);
     player.setAttribute('aria-label',item.data.title||'');
-    if(m&&m.g)player.poster=m.g;
     figure.appendChild(player);
     var bar=document.createElement('div');
     bar.className='mfp-bottom-bar';

@@ -4,7 +4,8 @@
 // decoded, a video's frame drawn or its poster decoded), the bytes the page
 // read to get there (file bytes received, per the DevTools protocol, so a
 // video counts only what was read of it), the renderer's peak memory.
-// Each form with and without --thumbnails, and at 10, 100 and all a page.
+// The videos alone are measured too (a hundred of them in view at 100 a
+// page). Each form with and without --thumbnails, and at 10, 100 and all a page.
 // The files are made at bench time with ffmpeg (one photo sequence, one
 // 1080p H.264 video copied), under --dir.
 //
@@ -129,15 +130,19 @@ for (const thumbnails of [false, true]) {
     const copies = thumbnails ? ['--thumbnails'] : [];
     const photos = writePage('photos.html', ['-e', 'jpg', '-p', perPage, ...copies]);
     const mixed = writePage('mixed.html', ['-e', 'jpg,mp4', '-p', perPage, ...copies]);
-    const results = { photos: [], mixed: [] };
+    // The videos alone: what a hundred of them in view cost.
+    const only = writePage('videos.html', ['-e', 'mp4', '-p', perPage, ...copies]);
+    const pages = { photos, mixed, videos: only };
+    const results = { photos: [], mixed: [], videos: [] };
     for (let r = 0; r < runs; r++) {
       // Each round in the other order than the one before.
       for (const form of r % 2 ? ['mixed', 'photos'] : ['photos', 'mixed']) {
-        results[form].push(await measure(form === 'photos' ? photos : mixed));
+        results[form].push(await measure(pages[form]));
       }
+      results.videos.push(await measure(pages.videos));
     }
     const m = (form, key) => median(results[form].map((x) => x[key]));
-    for (const form of ['photos', 'mixed']) {
+    for (const form of ['photos', 'mixed', 'videos']) {
       console.log(
         `${thumbnails ? '--thumbnails ' : ''}-p ${perPage.padEnd(3)} ${form.padEnd(6)}: painted ${m(form, 'painted')} ms, ` +
           `${m(form, 'cellsInView')} cells in view, pictures ${m(form, 'pictureFiles')} files / ${(m(form, 'pictureBytes') / 1e6).toFixed(2)} MB, ` +

@@ -440,3 +440,77 @@ for (const theme of ['light', 'dark']) {
     }
   });
 }
+
+// Files an unlucky user may have among the videos: empty, a picture or a
+// text under a video's name, a cut-off file, and names that mean something
+// in an address. Each cell still shows a frame or the plain mark, and each
+// opens in the viewer as a player or as the link to the file.
+test('hostile videos: a plain cell and a link instead of a broken box, names kept to their file', async () => {
+  const srcDir = path.join(makeTempDir(), 'odd');
+  fs.mkdirSync(srcDir);
+  const real = fs.readFileSync(path.join(videoDir, 'c wave.webm'));
+  const files = [
+    // name, bytes, whether the browser can play it
+    ['empty.mp4', Buffer.alloc(0), false],
+    ['picture.mov', samplePng(3, 64, 48), false],
+    ['notes.m4v', Buffer.from('not a video\r\n'), false],
+    ['cut.webm', real.subarray(0, 200), false],
+    ["it's #1 100%.webm", real, true],
+    ['javascript:alert(1).webm', real, true],
+  ];
+  for (const [name, bytes] of files) fs.writeFileSync(path.join(srcDir, name), bytes);
+  const gallery = { srcDir, ...runEngine(srcDir, ['-e', 'mp4,mov,m4v,webm', '-p', '10']) };
+  await withGallery(getBrowser(), gallery, async ({ page }) => {
+    await cellsSettled(page);
+    const byName = Object.fromEntries((await readCells(page)).map((c) => [c.name, c]));
+    const manifestNames = await page.evaluate(() => manifest.map((m) => [m.a, m.i]));
+    for (const [name, , plays] of files) {
+      const shown = name.slice(0, name.lastIndexOf('.'));
+      const cell = byName[shown];
+      assert.ok(cell, shown);
+      assert.equal(cell.none, !plays, `${name}: ${plays ? 'a frame' : 'the plain mark'}`);
+      if (plays) assert.ok(cell.drawn, name);
+      const index = manifestNames.find(([a]) => a === shown)[1];
+      await page.click(`.gallery .thumb[data-index="${index}"]`);
+      await page.waitForFunction(() =>
+        document.querySelector('.mfp-content .vtn-video-none') || document.querySelector('.mfp-content .vtn-player')?.readyState >= 2);
+      const viewer = await page.evaluate(() => ({
+        player: !!document.querySelector('.mfp-content .vtn-player'),
+        href: document.querySelector('.mfp-content .vtn-video-none a')?.href ?? null,
+        caption: document.querySelector('.mfp-title').textContent,
+        busy: navBusy,
+      }));
+      assert.equal(viewer.caption, shown);
+      assert.equal(viewer.player, plays, name);
+      assert.equal(viewer.busy, false);
+      if (!plays) {
+        const link = new URL(viewer.href);
+        assert.equal(link.protocol, 'file:', name);
+        assert.equal(decodeURIComponent(link.pathname), path.join(srcDir, name), name);
+      }
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !$.magnificPopup.instance.isOpen);
+    }
+  });
+});
+
+test('a search result and the address lead to a video as to a picture', async () => {
+  const gallery = buildVideoGallery(['-p', '2']);
+  await withGallery(getBrowser(), gallery, async ({ page }) => {
+    await page.click('.search-btn');
+    await page.fill('#search-input', 'wave');
+    await page.click('#search-results li');
+    await page.waitForFunction(() => document.querySelector('.mfp-content .vtn-player')?.readyState >= 1);
+    assert.equal(await page.textContent('.mfp-title'), 'c wave');
+    assert.equal(await page.evaluate(() => document.querySelector('.mfp-counter').textContent), '');
+    await page.keyboard.press('Escape');
+    await page.click('.search-close');
+    await page.click('.gallery .thumb[data-index="1"]');
+    await page.waitForFunction(() => document.querySelector('.mfp-content .vtn-player')?.readyState >= 1);
+    const address = await page.evaluate(() => location.hash);
+    await page.reload();
+    await page.waitForFunction(() => document.querySelector('.mfp-content .vtn-player')?.readyState >= 1);
+    assert.equal(await page.textContent('.mfp-title'), 'b clip', address);
+    assert.equal(await page.textContent('.mfp-counter'), '2 / 5');
+  });
+});

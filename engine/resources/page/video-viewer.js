@@ -117,8 +117,10 @@ $.magnificPopup.registerModule('video',{proto:{
       if(!player.videoWidth)videoCannotPlay(figure,player,m);
     });
     player.addEventListener('error',function(){
+      // A player stopped on the way out reports its emptied source too.
+      if(!player.getAttribute('src'))return;
       navBusy=false;
-      if(player.getAttribute('src'))videoCannotPlay(figure,player,m);
+      videoCannotPlay(figure,player,m);
     });
     player.addEventListener('playing',function(){if(player===viewerPlayer)holdShowForVideo();});
     player.addEventListener('ended',function(){

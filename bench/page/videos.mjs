@@ -7,7 +7,7 @@
 // The videos alone are measured too (a hundred of them in view at 100 a
 // page). Each form with and without --thumbnails, and at 10, 100 and all a page.
 // The files are made at bench time with ffmpeg (one photo sequence, one
-// 1080p H.264 video copied), under --dir.
+// 1080p H.264 video copied), under --dir; the pages go to --dir/pages.
 //
 //   VISTRANE_ENGINE=build/linux/engine/vistrane node bench/page/videos.mjs
 //
@@ -62,11 +62,14 @@ function makeTree() {
   fs.writeFileSync(done, '');
 }
 
+// The pages lie beside the tree, not in it: one page's copies would be
+// pictures of the next page's scan.
 function writePage(name, args) {
-  const tree = path.join(dir, 'tree');
-  const result = spawnSync(engine, ['-q', '-s', tree, '-o', path.join(tree, name), ...args], { encoding: 'utf8' });
-  if (result.status !== 0 && result.status !== 1) throw new Error(`engine: ${result.status} ${result.stderr}`);
-  return pathToFileURL(path.join(tree, name)).href;
+  const pages = path.join(dir, 'pages');
+  fs.mkdirSync(pages, { recursive: true });
+  const result = spawnSync(engine, ['-q', '-s', path.join(dir, 'tree'), '-o', path.join(pages, name), ...args], { encoding: 'utf8' });
+  if (result.status !== 0) throw new Error(`engine: ${result.status} ${result.stderr}`);
+  return pathToFileURL(path.join(pages, name)).href;
 }
 
 // Every cell in the viewport shows its picture, frame or poster (a video

@@ -55,8 +55,6 @@ void WriteUnpagedScript(const PageInput& input, PageStream& out) {
     // One form for pages with and without copies: a video's cell names
     // its poster itself, and pictures keep data-full as they do elsewhere.
     PutFragmentLines(out, EMBEDDED_TEXT(page_unpaged_manifest_videos));
-    PutFragmentLines(out, EMBEDDED_TEXT(page_video_cells));
-    PutFragmentLines(out, EMBEDDED_TEXT(page_video_cells_unpaged));
   } else {
     PutFragmentLines(out, input.copies.empty()
                               ? EMBEDDED_TEXT(page_unpaged_manifest)

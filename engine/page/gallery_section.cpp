@@ -106,6 +106,14 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
             "' loading='lazy' decoding='async' tabindex='0' role='button'>");
   }
   PutLine(out, "</div>");
+  // The video cells are filled right away, as the pictures start loading
+  // while the rest of the page is read.
+  if (input.hasVideos) {
+    PutLine(out, "<script>");
+    PutFragmentLines(out, EMBEDDED_TEXT(page_video_cells));
+    PutFragmentLines(out, EMBEDDED_TEXT(page_video_cells_unpaged));
+    PutLine(out, "</script>");
+  }
 }
 
 void WriteManifest(const PageInput& input, PageStream& out,

@@ -27,8 +27,9 @@ struct PageInput {
   const std::string& Text(Msg key) const { return catalogue[key]; }
 };
 
-// The run's record as the page writer's input; the image base is the
-// writer's to find, from where the page goes.
+// The run's record as the page writer's input; the image base and whether
+// any image is a video are the writer's to find, from where the page goes
+// and from the list it is handed.
 inline PageInput PageInputOf(EngineState& engine) {
   return PageInput{engine.options,
                    engine.catalogue,

@@ -82,6 +82,8 @@ function fillVideoCell(cell,src,poster,length){
   var img=document.createElement('img');
   img.className='thumb-frame';
   img.alt='';
+  // As the pictures' own cells: a long unpaged page asks only for what is near.
+  img.loading='lazy';
   img.decoding='async';
   // A poster that went missing leaves the browser's own frame.
   img.addEventListener('error',function(){if(cell.vtnVideo===shown)watchVideoFrame(cell);});

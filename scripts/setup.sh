@@ -26,7 +26,7 @@ if [ "$mode" = test ]; then
   packages+=(clang-format locales mingw-w64 wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick
              fonts-nanum fonts-noto-color-emoji chromium python3 python3-pytest zip)
   packages+=(libimage-exiftool-perl)  # photo fixtures of the thumbnail suites
-  packages+=(ffmpeg)  # video fixtures of the codec and engine suites
+  packages+=(ffmpeg)  # video fixtures of the codec, engine and page suites
   # Wine's Media Foundation decodes through GStreamer: H.264, HEVC, VP9
   packages+=(gstreamer1.0-libav gstreamer1.0-plugins-good)
   packages+=(hyperfine libvips-tools)  # bench/ (vipsthumbnail for thumbnails)

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launchBrowser } from '../../tests/page/harness.mjs';
+import { rendererPeak } from './renderer_memory.mjs';
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -30,32 +31,6 @@ const median = (values) => {
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-
-// The peak resident memory of this process's renderers (one browser per
-// measurement, so the peak is this page's).
-function rendererPeak() {
-  let peak = 0;
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
-      if (!cmdline.includes('--type=renderer')) continue;
-      let pid = Number(entry);
-      let ours = false;
-      for (let hops = 0; hops < 8 && pid > 1; hops++) {
-        const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-        pid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-        if (pid === process.pid) ours = true;
-      }
-      if (!ours) continue;
-      const status = fs.readFileSync(`/proc/${entry}/status`, 'utf8');
-      peak = Math.max(peak, Number((status.match(/VmHWM:\s+(\d+)/) || [0, 0])[1]) * 1024);
-    } catch {
-      // the process ended meanwhile
-    }
-  }
-  return peak;
-}
 
 function writePage(name, args) {
   const result = spawnSync(engine, ['-q', '-s', photos, '-o', path.join(photos, name), '-e', 'jpg', ...args]);

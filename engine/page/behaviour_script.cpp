@@ -22,11 +22,12 @@ void WriteCopyPath(const PageInput& input, PageStream& out) {
 
 // Keyboard opening of thumbnails, swipes and the place kept in the address
 // belong to the viewer; they come right after it in both forms.
-void WriteViewerAccess(PageStream& out) {
+void WriteViewerAccess(const PageInput& input, PageStream& out) {
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer));
   PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_keys));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_swipe));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_place));
+  if (input.hasVideos) PutFragmentLines(out, EMBEDDED_TEXT(page_video_viewer));
 }
 
 void WritePagedScript(const PageInput& input, PageStream& out) {
@@ -39,7 +40,7 @@ void WritePagedScript(const PageInput& input, PageStream& out) {
   PutText(out, "var ownFolderLabel='");
   PutText(out, OwnFolderLabel(input));
   PutLine(out, "';");
-  WriteViewerAccess(out);
+  WriteViewerAccess(input, out);
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_paged));
   PutFragmentLines(out, EMBEDDED_TEXT(page_gallery_click));
   PutFragmentLines(out, EMBEDDED_TEXT(page_table_click));
@@ -50,12 +51,18 @@ void WritePagedScript(const PageInput& input, PageStream& out) {
 
 void WriteUnpagedScript(const PageInput& input, PageStream& out) {
   PutText(out, "<script>");
-  PutFragmentLines(out, input.copies.empty()
-                            ? EMBEDDED_TEXT(page_unpaged_manifest)
-                            : EMBEDDED_TEXT(page_unpaged_manifest_copies));
+  if (input.hasVideos) {
+    // One form for pages with and without copies: a video's cell names
+    // its poster itself, and pictures keep data-full as they do elsewhere.
+    PutFragmentLines(out, EMBEDDED_TEXT(page_unpaged_manifest_videos));
+  } else {
+    PutFragmentLines(out, input.copies.empty()
+                              ? EMBEDDED_TEXT(page_unpaged_manifest)
+                              : EMBEDDED_TEXT(page_unpaged_manifest_copies));
+  }
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_keys));
   WriteCopyPath(input, out);
-  WriteViewerAccess(out);
+  WriteViewerAccess(input, out);
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_unpaged));
   PutFragmentLines(out, EMBEDDED_TEXT(page_dir_click_unpaged));
   PutLine(out, "</script>");

@@ -1,3 +1,4 @@
+#include "engine/core/media_kinds.h"
 #include "engine/page/page_fragments.h"
 #include "engine/page/page_paths.h"
 #include "engine/page/page_records.h"
@@ -35,6 +36,38 @@ void BuildCopyAddress(std::string* into, std::string_view copy,
   AppendWebPath(into, copy, separator);
 }
 
+// The length the engine read from a video when it made its poster, or -1:
+// the browser reads it then.
+int64_t KnownLength(const ImageCopies* copies) {
+  return copies != nullptr && copies->durationSeconds >= 0
+             ? copies->durationSeconds
+             : -1;
+}
+
+// A video's static cell: a span, as an img cannot hold a player's frame and
+// the length over it; the page's script fills it in when it comes into view.
+void WriteStaticVideoCell(PageStream& out, const ImageAddress& image,
+                          const ImageCopies* copies, std::string* copy_address,
+                          size_t k, char separator) {
+  PutText(out, "<span class='thumb thumb-video' src='");
+  PutHtmlEscaped(out, image.address);
+  PutText(out, "' data-index='");
+  PutNumber(out, static_cast<int64_t>(k));
+  PutText(out, "' aria-label='");
+  PutHtmlEscaped(out, ImageDisplayName(image.readable, separator));
+  if (copies != nullptr && !copies->grid.empty()) {
+    BuildCopyAddress(copy_address, copies->grid, separator);
+    PutText(out, "' data-poster='");
+    PutHtmlEscaped(out, *copy_address);
+  }
+  const int64_t length = KnownLength(copies);
+  if (length >= 0) {
+    PutText(out, "' data-length='");
+    PutNumber(out, length);
+  }
+  PutLine(out, "' tabindex='0' role='button'></span>");
+}
+
 void WriteStaticThumbnails(const PageInput& input, PageStream& out,
                            std::span<const ImageEntry> images) {
   const char separator = input.Separator();
@@ -44,6 +77,10 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
   for (size_t k = 0; k < images.size(); ++k) {
     BuildImageAddress(&image, input.imageBase, images[k], separator);
     const ImageCopies* copies = CopiesOf(input, k);
+    if (input.hasVideos && IsVideo(images[k])) {
+      WriteStaticVideoCell(out, image, copies, &copy_address, k, separator);
+      continue;
+    }
     PutText(out, "<img class='thumb' src='");
     if (copies != nullptr && !copies->grid.empty()) {
       // The thumbnail is what the grid loads; what the viewer opens stays
@@ -69,6 +106,14 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
             "' loading='lazy' decoding='async' tabindex='0' role='button'>");
   }
   PutLine(out, "</div>");
+  // The video cells are filled right away, as the pictures start loading
+  // while the rest of the page is read.
+  if (input.hasVideos) {
+    PutLine(out, "<script>");
+    PutFragmentLines(out, EMBEDDED_TEXT(page_video_cells));
+    PutFragmentLines(out, EMBEDDED_TEXT(page_video_cells_unpaged));
+    PutLine(out, "</script>");
+  }
 }
 
 void WriteManifest(const PageInput& input, PageStream& out,
@@ -112,6 +157,10 @@ void WriteManifest(const PageInput& input, PageStream& out,
     PutNumber(out, position);
     PutText(out, page_records::kImagePage);
     PutNumber(out, position / per_page + 1);
+    if (input.hasVideos && IsVideo(images[k])) {
+      PutText(out, page_records::kImageLength);
+      PutNumber(out, KnownLength(copies));
+    }
     PutLine(out, page_records::kImageClose);
   }
   PutText(out, "const perPage=");
@@ -120,6 +169,11 @@ void WriteManifest(const PageInput& input, PageStream& out,
   PutNumber(out, PageCount(static_cast<int64_t>(images.size()), per_page));
   PutLine(out, ";");
   PutFragmentLines(out, EMBEDDED_TEXT(page_slot_builder));
+  // Before the fill, which gives page 1 its sources at once.
+  if (input.hasVideos) {
+    PutFragmentLines(out, EMBEDDED_TEXT(page_video_cells));
+    PutFragmentLines(out, EMBEDDED_TEXT(page_video_slots));
+  }
   PutFragmentLines(out, input.copies.empty()
                             ? EMBEDDED_TEXT(page_thumb_fill)
                             : EMBEDDED_TEXT(page_thumb_fill_copies));

@@ -14,7 +14,56 @@ ThemeColours ColoursOf(const EngineOptions& options) {
   return {options.bgColor, "#333333", "#4a90d9"};
 }
 
-void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
+// A video's cell takes a picture's box; the length and a play mark sit in
+// its corner, and a video the browser cannot draw shows the mark alone in
+// the middle. In the viewer a player stands where a picture would, with
+// the picture's caption bar and close button.
+void WriteVideoStyles(const EngineOptions& options, PageStream& out) {
+  PutText(out,
+          ".gallery .thumb-video{display:block;position:relative;"
+          "overflow:hidden;height:");
+  PutNumber(out, options.thumbSize);
+  PutText(out, "px;width:");
+  PutNumber(out, options.thumbSize);
+  PutLine(out,
+          "px;margin:8px;border:2px solid #333;border-radius:4px;"
+          "cursor:pointer;background:linear-gradient(#3a3a4a,#15151c);"
+          "transition:transform 0.2s}"
+          ".gallery .thumb-video:hover{transform:scale(1.05);"
+          "box-shadow:0 4px 12px rgba(0,0,0,0.3)}"
+          ".gallery .thumb-video:focus-visible{transform:scale(1.05);"
+          "outline:3px solid #4a90d9;outline-offset:3px}"
+          ".thumb-video .thumb-frame{display:block;width:100%;height:100%;"
+          "object-fit:cover;pointer-events:none;border:0}"
+          ".thumb-length{position:absolute;left:4px;bottom:4px;"
+          "max-width:calc(100% - 8px);overflow:hidden;white-space:nowrap;"
+          "background:rgba(0,0,0,0.72);color:#fff;font-size:11px;"
+          "line-height:14px;padding:1px 5px 1px 4px;border-radius:3px;"
+          "pointer-events:none;font-variant-numeric:tabular-nums}"
+          ".thumb-length::before{content:'';display:inline-block;"
+          "vertical-align:-1px;border-style:solid;border-width:5px 0 5px 8px;"
+          "border-color:transparent transparent transparent #fff}"
+          ".thumb-length:not(:empty)::before{margin-right:4px}"
+          ".thumb-video-none .thumb-length{left:50%;top:50%;bottom:auto;"
+          "transform:translate(-50%,-50%)}");
+  PutLine(out,
+          ".mfp-video-holder .mfp-content{max-width:100%}"
+          ".vtn-player{display:block;box-sizing:border-box;max-width:100%;"
+          "max-height:100vh;width:auto;height:auto;padding:40px 0;"
+          "margin:0 auto}"
+          ".mfp-wrap .mfp-video-holder .mfp-close{color:#fff;right:-6px;"
+          "text-align:right;padding-right:6px;width:100%}"
+          ".mfp-wrap .mfp-video-holder .mfp-close:focus-visible{width:44px}"
+          ".vtn-video-none{display:flex;flex-direction:column;"
+          "align-items:center;justify-content:center;gap:14px;"
+          "min-width:min(480px,80vw);min-height:50vh;padding:56px 16px;"
+          "color:#eee;line-height:1.4;text-align:center;font-size:15px}"
+          ".vtn-video-none img{max-width:100%;max-height:calc(100vh - 240px)}"
+          ".vtn-video-none a{color:#9cd0ff;font-size:16px}");
+}
+
+void WriteStyleSheet(const PageInput& input, PageStream& out) {
+  const EngineOptions& options = input.options;
   const ThemeColours colours = ColoursOf(options);
   // The top band keeps the first row of thumbnails clear of the fixed search
   // button in the top right corner.
@@ -39,6 +88,7 @@ void WriteStyleSheet(const EngineOptions& options, PageStream& out) {
           "box-shadow:0 4px 12px rgba(0,0,0,0.3)}"
           ".gallery img.thumb:focus-visible{transform:scale(1.05);"
           "outline:3px solid #4a90d9;outline-offset:3px}");
+  if (input.hasVideos) WriteVideoStyles(options, out);
 
   PutLine(out,
           ".info-section{margin-top:40px;padding:25px;background:#fff;"
@@ -173,7 +223,7 @@ void WritePageHead(const PageInput& input, PageStream& out,
   PutLine(out,
           "</title><meta name='viewport' content='width=device-width, "
           "initial-scale=1'><style>");
-  WriteStyleSheet(o, out);
+  WriteStyleSheet(input, out);
   PutLine(out, "</style>");
 
   PutText(out, "<style>");

@@ -19,14 +19,23 @@ struct PageInput {
   // file: URL); empty when the page lies in the source folder. The writer
   // fills it from the output path.
   std::string imageBase;
+  // Whether any image is a video: only then does the page carry the video
+  // cells, player and styles, so a page of pictures stays as it was.
+  bool hasVideos = false;
 
   char Separator() const { return platform.Separator(); }
   const std::string& Text(Msg key) const { return catalogue[key]; }
 };
 
-// The run's record as the page writer's input; the image base is the
-// writer's to find, from where the page goes.
+// The run's record as the page writer's input; the image base and whether
+// any image is a video are the writer's to find, from where the page goes
+// and from the list it is handed.
 inline PageInput PageInputOf(EngineState& engine) {
-  return PageInput{engine.options,   engine.catalogue, engine.libraries,
-                   *engine.platform, engine.copies,    std::string()};
+  return PageInput{engine.options,
+                   engine.catalogue,
+                   engine.libraries,
+                   *engine.platform,
+                   engine.copies,
+                   std::string(),
+                   false};
 }

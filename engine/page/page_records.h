@@ -18,6 +18,16 @@
 //              reader sees it (caption, alt text, search text)
 //   i  number  0-based position in the image list
 //   p  number  1-based page that shows the picture
+//   v  number  only for a video: its length in whole seconds, -1 when not
+//              known (the page then takes it from the browser). Its presence
+//              is what makes the record a video: the grid shows a frame and
+//              the length, the viewer a player. With copies, g is the
+//              video's poster frame; without, the browser draws one
+//
+// The static thumbnails of the unpaged layout hold the same facts: a video
+// is a span of class "thumb thumb-video" whose src attribute is the video's
+// address (as an img's is the picture's), with its poster in data-poster and
+// its known length in data-length; unpaged-manifest-videos.js reads them.
 //
 // tableManifest: one record per image, in list order, written by the
 // information section in the paged layout. Read by the paging script,
@@ -40,11 +50,13 @@
 namespace page_records {
 
 // manifest.push({s:'...',a:'...',i:0,p:1}); with copies {s:'...',g:'...',...}
+// and for a video {...,p:1,v:3}
 inline constexpr std::string_view kImageOpen = "manifest.push({s:'";
 inline constexpr std::string_view kImageThumbnail = "',g:'";
 inline constexpr std::string_view kImageName = "',a:'";
 inline constexpr std::string_view kImagePosition = "',i:";
 inline constexpr std::string_view kImagePage = ",p:";
+inline constexpr std::string_view kImageLength = ",v:";
 inline constexpr std::string_view kImageClose = "});";
 
 // tableManifest.push({i:0,n:'...',r:'...',t:'...',d:'...',p:1});

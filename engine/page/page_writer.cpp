@@ -1,5 +1,9 @@
 #include "engine/page/page_writer.h"
 
+#include <algorithm>
+
+#include "engine/core/media_kinds.h"
+
 #include "engine/page/page_paths.h"
 #include "engine/page/page_sections.h"
 #include "engine/page/page_stream.h"
@@ -55,6 +59,7 @@ bool WriteGalleryPage(const PageInput& run_input, std::string_view output_path,
 
   PageInput input = run_input;
   input.imageBase = ImageBaseFor(input, output_path);
+  input.hasVideos = std::any_of(images.begin(), images.end(), IsVideo);
   PageStream out;
   StartPageStream(&out, file.get());
   WritePageHead(input, out, 1, total_pages);

@@ -503,3 +503,71 @@ TEST(WriteGalleryPageTest, CopiesLeadTheGridAndTheViewerWhereTheyExist) {
               1u);
   }
 }
+
+TEST(WriteGalleryPageTest, VideosAreMarkedWithTheirLengthAndPoster) {
+  struct Case {
+    int64_t per_page;
+    bool copies;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {10,
+       false,
+       {"manifest.push({s:'a.jpg',a:'a',i:0,p:1});",
+        "manifest.push({s:'clip.MP4',a:'clip',i:1,p:1,v:-1});",
+        "manifest.push({s:'it\\'s.mov',a:'it\\'s',i:2,p:1,v:-1});"}},
+      {10,
+       true,
+       {"manifest.push({s:'a.jpg',g:'p_files/g0.jpg',a:'a',i:0,p:1});",
+        "manifest.push({s:'clip.MP4',g:'p_files/g1.jpg',a:'clip',i:1,p:1,v:"
+        "3725});",
+        // No poster and no length: the browser draws the frame.
+        "manifest.push({s:'it\\'s.mov',a:'it\\'s',i:2,p:1,v:-1});"}},
+      {0,
+       false,
+       {"<img class='thumb' src='a.jpg' data-index='0' alt='a' loading='lazy' "
+        "decoding='async' tabindex='0' role='button'>",
+        "<span class='thumb thumb-video' src='clip.MP4' data-index='1' "
+        "aria-label='clip' tabindex='0' role='button'></span>",
+        "<span class='thumb thumb-video' src='it&#39;s.mov' data-index='2' "
+        "aria-label='it&#39;s' tabindex='0' role='button'></span>"}},
+      {0,
+       true,
+       {"<span class='thumb thumb-video' src='clip.MP4' data-index='1' "
+        "aria-label='clip' data-poster='p_files/g1.jpg' data-length='3725' "
+        "tabindex='0' role='button'></span>",
+        "<span class='thumb thumb-video' src='it&#39;s.mov' data-index='2' "
+        "aria-label='it&#39;s' tabindex='0' role='button'></span>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.per_page << (c.copies ? " copies" : ""));
+    PageFixture f;
+    f.engine.options.perPage = c.per_page;
+    if (c.copies) {
+      f.engine.copies = {{"p_files/g0.jpg", "", -1},
+                         {"p_files/g1.jpg", "", 3725},
+                         {"", "", -1}};
+    }
+    const std::string page = f.Write({"a.jpg", "clip.MP4", "it's.mov"});
+    for (const char* line : c.lines) {
+      EXPECT_EQ(CountOf(page, std::string(line) + "\r\n"), 1u) << line;
+    }
+    EXPECT_EQ(CountOf(page, ".gallery .thumb-video{"), 1u);
+    EXPECT_EQ(CountOf(page, "function fillVideoCell("), 1u);
+    EXPECT_EQ(CountOf(page, "registerModule('video'"), 1u);
+  }
+}
+
+TEST(WriteGalleryPageTest, NamesThatOnlyLookLikeVideosLeaveThePageAsItWas) {
+  for (const int64_t per_page : {int64_t{10}, int64_t{0}}) {
+    SCOPED_TRACE(per_page);
+    const std::vector<std::string> names = {"film.mp4.png", "mp4", ".mov",
+                                            "clip.mp4 (1)", "trip.mp4/a.png"};
+    PageFixture f;
+    f.engine.options.perPage = per_page;
+    const std::string page = f.Write(names);
+    EXPECT_EQ(page.find("thumb-video"), std::string::npos);
+    EXPECT_EQ(page.find(",v:"), std::string::npos);
+    EXPECT_EQ(page.find("fillVideoCell"), std::string::npos);
+  }
+}

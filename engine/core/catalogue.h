@@ -84,7 +84,7 @@
   X(ReasonCannotWrite) \
   X(ReasonErrorCode) \
   X(ReasonPageIsAnImage) \
-  X(ReasonNoCodec)
+  X(ReasonNoCodec) \
   X(PosterFailed)
 // clang-format on
 

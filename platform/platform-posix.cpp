@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -41,6 +42,39 @@ bool WriteAll(int fd, const char* data, size_t size) {
 namespace {
 
 const char* Environment(const char* name) { return std::getenv(name); }
+
+// flock, not fcntl locks: those belong to the process and go when any of
+// its descriptors of the file closes.
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+  ~PosixFileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<FileLock> LockPosixFile(std::string_view path,
+                                        int* error_code) {
+  const int fd = ::open(std::string(path).c_str(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error_code = errno;
+    return nullptr;
+  }
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+    *error_code = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFileLock>(fd);
+}
 
 class PosixPlatform : public Platform {
  public:
@@ -207,6 +241,17 @@ class PosixPlatform : public Platform {
 
   void RemoveLeftoverTemporaries(std::string_view folder) override {
     RemoveLeftoverTemporariesIn(folder);
+  }
+
+  std::unique_ptr<FileLock> LockFile(std::string_view path,
+                                     int* error_code) override {
+    return LockPosixFile(path, error_code);
+  }
+  uint64_t ProcessId() const override {
+    return static_cast<uint64_t>(::getpid());
+  }
+  bool ProcessMayRun(uint64_t process_id) const override {
+    return !ProcessIsGone(process_id);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {

@@ -127,6 +127,34 @@ void ListFileNames(const std::wstring& path, FileIdentity* out) {
   }
 }
 
+// The lock is a byte range of the open file; the system gives it up when
+// the handle closes, also when the process is ended.
+class Win32FileLock : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE file) : file_(file) {}
+
+ private:
+  AutoCloseFile file_;
+};
+
+std::unique_ptr<FileLock> LockWin32File(std::string_view path,
+                                        int* error_code) {
+  AutoCloseFile file(
+      CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    *error_code = static_cast<int>(GetLastError());
+    return nullptr;
+  }
+  OVERLAPPED whole = {};
+  if (!LockFileEx(file.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+    *error_code = static_cast<int>(GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<Win32FileLock>(file.Release());
+}
+
 class Win32Platform : public Platform {
  public:
   Win32Platform() {
@@ -364,6 +392,15 @@ class Win32Platform : public Platform {
 
   void RemoveLeftoverTemporaries(std::string_view folder) override {
     RemoveLeftoverTemporariesIn(folder);
+  }
+
+  std::unique_ptr<FileLock> LockFile(std::string_view path,
+                                     int* error_code) override {
+    return LockWin32File(path, error_code);
+  }
+  uint64_t ProcessId() const override { return GetCurrentProcessId(); }
+  bool ProcessMayRun(uint64_t process_id) const override {
+    return ::ProcessMayRun(process_id);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {

@@ -124,6 +124,14 @@ class OutputFile {
   int error_code_ = 0;
 };
 
+// An exclusive lock on a small file that stands for something several runs
+// share (a folder of copies): held from LockFile() until destroyed, and
+// given up by the system when the process ends, however it ends.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // What identifies an existing file: its volume and index (device and inode
 // on POSIX), how many names it has, and its own name once links have been
 // followed.
@@ -249,6 +257,16 @@ class Platform {
   // call from several threads at once, like CreateOutputFile, ReadFileStatus
   // and RemoveFile.
   virtual void RemoveLeftoverTemporaries(std::string_view folder) = 0;
+  // Waits for the lock on the file at `path`, making the file when it is
+  // missing. Null when it cannot be made or locked; *error_code then holds
+  // the system's code. On a file system without locks the file is taken
+  // unlocked, as there no other run can lock it either.
+  virtual std::unique_ptr<FileLock> LockFile(std::string_view path,
+                                             int* error_code) = 0;
+  // This process's id, and whether a process of that id may still run (a
+  // reused id or one the system will not tell about counts as running).
+  virtual uint64_t ProcessId() const = 0;
+  virtual bool ProcessMayRun(uint64_t process_id) const = 0;
   // False when nothing can be found at the path.
   virtual bool IdentifyFile(std::string_view path, FileIdentity* out) const = 0;
   // The system's own words for an error code from OutputFile::ErrorCode().

@@ -1,4 +1,4 @@
-// The message catalogue: 62 named text slots filled from one of the two
+// The message catalogue: named text slots filled from one of the two
 // language resource texts built into the engine.
 #pragma once
 
@@ -75,7 +75,10 @@
   X(ThumbnailProgress) \
   X(ThumbnailFailed) \
   X(ThumbnailNoDecoder) \
-  X(UnshowableFiles)
+  X(UnshowableFiles) \
+  X(ThumbnailNoFolder) \
+  X(CopiesFolderNotOurs) \
+  X(CopiesFolderLinkToNowhere)
 // clang-format on
 
 enum class Msg : int {

@@ -28,11 +28,12 @@ const ImageCopies* CopiesOf(const PageInput& input, size_t k) {
   return k < input.copies.size() ? &input.copies[k] : nullptr;
 }
 
-// A copy's address: a path from the page's own folder, so no image base.
-void BuildCopyAddress(std::string* into, std::string_view copy,
-                      char separator) {
-  into->clear();
-  AppendWebPath(into, copy, separator);
+// A copy's address: a path from the folder the page lands in, after the
+// base that leads there.
+void BuildCopyAddress(std::string* into, std::string_view copies_base,
+                      std::string_view copy, char separator) {
+  into->assign(copies_base);
+  AppendWebPath(into, copy, separator, copies_base.empty());
 }
 
 void WriteStaticThumbnails(const PageInput& input, PageStream& out,
@@ -48,11 +49,13 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
     if (copies != nullptr && !copies->grid.empty()) {
       // The thumbnail is what the grid loads; what the viewer opens stays
       // in an attribute of its own.
-      BuildCopyAddress(&copy_address, copies->grid, separator);
+      BuildCopyAddress(&copy_address, input.copiesBase, copies->grid,
+                       separator);
       PutHtmlEscaped(out, copy_address);
       PutText(out, "' data-full='");
       if (!copies->viewer.empty()) {
-        BuildCopyAddress(&copy_address, copies->viewer, separator);
+        BuildCopyAddress(&copy_address, input.copiesBase, copies->viewer,
+                         separator);
         PutHtmlEscaped(out, copy_address);
       } else {
         PutHtmlEscaped(out, image.address);
@@ -96,14 +99,16 @@ void WriteManifest(const PageInput& input, PageStream& out,
     // What the viewer opens: the original, or the copy of a picture that
     // browsers cannot show.
     if (copies != nullptr && !copies->viewer.empty()) {
-      BuildCopyAddress(&copy_address, copies->viewer, separator);
+      BuildCopyAddress(&copy_address, input.copiesBase, copies->viewer,
+                       separator);
       PutScriptEscaped(out, copy_address);
     } else {
       PutScriptEscaped(out, image.address);
     }
     if (copies != nullptr && !copies->grid.empty()) {
       PutText(out, page_records::kImageThumbnail);
-      BuildCopyAddress(&copy_address, copies->grid, separator);
+      BuildCopyAddress(&copy_address, input.copiesBase, copies->grid,
+                       separator);
       PutScriptEscaped(out, copy_address);
     }
     PutText(out, page_records::kImageName);

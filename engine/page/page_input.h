@@ -19,6 +19,10 @@ struct PageInput {
   // file: URL); empty when the page lies in the source folder. The writer
   // fills it from the output path.
   std::string imageBase;
+  // The same for the copies' paths, which lead from the folder the page
+  // lands in: empty unless the page is reached through a link that
+  // leads elsewhere.
+  std::string copiesBase;
 
   char Separator() const { return platform.Separator(); }
   const std::string& Text(Msg key) const { return catalogue[key]; }
@@ -28,5 +32,6 @@ struct PageInput {
 // writer's to find, from where the page goes.
 inline PageInput PageInputOf(EngineState& engine) {
   return PageInput{engine.options,   engine.catalogue, engine.libraries,
-                   *engine.platform, engine.copies,    std::string()};
+                   *engine.platform, engine.copies,    std::string(),
+                   std::string()};
 }

@@ -14,6 +14,7 @@
 #include "engine/core/console.h"
 #include "engine/core/scan.h"
 #include "engine/thumbnails/browser_formats.h"
+#include "engine/thumbnails/copies_folder.h"
 #include "engine/thumbnails/copy_names.h"
 #include "engine/thumbnails/copy_progress.h"
 
@@ -163,36 +164,6 @@ void WarnMissingDecoders(EngineState& engine,
   LogLine(engine, engine.Text(Msg::ThumbnailNoDecoder) + list);
 }
 
-// Copies of this program's naming that no image uses any more. Nothing
-// else in the folder is touched.
-std::vector<std::string> StaleCopies(
-    const std::string& folder, char separator, const FolderListing& listing,
-    const std::unordered_set<std::string>& in_use) {
-  std::vector<std::string> stale;
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    const std::string_view name = listing.Name(i);
-    if (listing.entries[i].is_folder || !IsCopyName(name)) continue;
-    if (in_use.count(std::string(name)) > 0) continue;
-    stale.push_back(folder + separator + std::string(name));
-  }
-  return stale;
-}
-
-// The page replaces what a link at its path points to, so its folder of
-// copies goes beside that file, where the page's addresses lead.
-std::string WhereThePageLands(const Platform& platform,
-                              std::string_view output_path) {
-  FileIdentity identity;
-  if (!platform.IdentifyFile(output_path, &identity)) {
-    return std::string(output_path);
-  }
-  const std::string folder = platform.FolderOfFile(output_path);
-  if (folder.empty() || identity.name.empty()) return std::string(output_path);
-  std::string path = folder;
-  if (path.back() != platform.Separator()) path.push_back(platform.Separator());
-  return path + identity.name;
-}
-
 }  // namespace
 
 ScaledImageRequest GridCopyRequest(int64_t thumb_size) {
@@ -207,39 +178,18 @@ ScaledImageRequest ViewerCopyRequest() {
 }
 
 bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
-                     std::string_view output_path, CopyFailure* failure,
-                     std::vector<std::string>* stale) {
+                     const CopiesFolder& copies_folder, CopyFailure* failure,
+                     CopyNameSet* in_use) {
   Platform& platform = *engine.platform;
-  const char separator = engine.Separator();
   const std::vector<ImageEntry>& images = engine.images;
-  const std::string folder =
-      CopiesFolderOf(WhereThePageLands(platform, output_path));
-  // The page reaches its folder by the folder's own name.
-  const std::string from_page =
-      std::string(LastPathComponent(folder)) + separator;
-
-  int error_code = 0;
-  if (!platform.CreateFolder(folder, &error_code)) {
-    failure->path = folder;
-    failure->errorCode = error_code;
-    return false;
-  }
-  // What a killed run left goes before the listing, which then holds only
-  // finished copies (and, on POSIX, spares every copy's writer a listing
-  // of its own in search of leftovers).
-  platform.RemoveLeftoverTemporaries(folder);
-  FolderListing listing;
-  platform.ListFolder(folder, &listing);
-  std::unordered_set<std::string> present;
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    if (!listing.entries[i].is_folder) present.emplace(listing.Name(i));
-  }
+  const std::string& folder = copies_folder.path;
+  const std::string& from_page = copies_folder.fromPage;
 
   CopyWork work;
   work.grid = GridCopyRequest(engine.options.thumbSize);
   work.viewer = ViewerCopyRequest();
   engine.copies.assign(images.size(), ImageCopies());
-  std::unordered_set<std::string> in_use;
+  in_use->clear();
   std::vector<CopyJob> wanted;
   size_t images_with_copies = 0;
   const std::string& source = engine.options.sourceDir;
@@ -253,8 +203,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
                           std::string* address) {
       std::string name = CopyName(kind, images[k], status, request);
       *address = from_page + name;
-      in_use.insert(name);
-      if (present.count(name) == 0) {
+      if (in_use->insert(name).second) {
         wanted.push_back(CopyJob{k, kind, std::move(name)});
       }
     };
@@ -263,6 +212,18 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
       want(CopyKind::kViewer, work.viewer, &copies.viewer);
     }
   }
+
+  // What the folder holds is known only once this run's copies are safe
+  // from other runs' removal.
+  CopyNameSet present;
+  int error_code = 0;
+  if (!ReserveCopies(platform, copies_folder, *in_use, &present, &failure->path,
+                     &error_code)) {
+    failure->errorCode = error_code != 0 ? error_code : -1;
+    return false;
+  }
+  std::erase_if(
+      wanted, [&](const CopyJob& job) { return present.count(job.name) > 0; });
 
   // The codec library is loaded only when there is something to make: a
   // run over an unchanged folder costs its listing and one look at each
@@ -333,13 +294,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     LogLine(engine, engine.Text(Msg::ThumbnailFailed) + images[job.image] +
                         " (" + work.errors[j] + ")");
   }
-  *stale = StaleCopies(folder, separator, listing, in_use);
   return true;
-}
-
-void RemoveStaleCopies(Platform& platform,
-                       const std::vector<std::string>& stale) {
-  for (const std::string& path : stale) platform.RemoveFile(path);
 }
 
 void DropOwnCopies(EngineState& engine, std::string_view output_path) {

@@ -54,7 +54,12 @@ class FakePlatform : public Platform {
   // with the value ("/p/r" -> "/p/l" makes "/p/r/x" list "/p/l/x").
   std::map<std::string, std::string, std::less<>> links;
 
+  // This run's process id, and the ids of other runs still alive.
+  uint64_t process_id = 4242;
+  std::set<uint64_t> other_live_processes;
+
   // --- what a test reads ---
+  std::vector<std::string> locks_taken;  // LockFile's paths, in call order
   std::string console;
   std::string error_stream;
   std::vector<ConsoleColour> colours;
@@ -218,6 +223,18 @@ class FakePlatform : public Platform {
       }
     }
   }
+  // One run at a time: the lock only makes its file, as the system does.
+  std::unique_ptr<FileLock> LockFile(std::string_view path, int*) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    locks_taken.emplace_back(path);
+    files.emplace(std::string(path), std::string());
+    return std::make_unique<FileLock>();
+  }
+  uint64_t ProcessId() const override { return process_id; }
+  bool ProcessMayRun(uint64_t id) const override {
+    return id == process_id || other_live_processes.count(id) > 0;
+  }
+
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
     ++identifications;
     auto it = file_identities.find(path);
@@ -258,6 +275,8 @@ class FakePlatform : public Platform {
     auto it = canonical.find(path);
     return it == canonical.end() ? std::string() : it->second;
   }
+  // A file's folder as `canonical` gives it; a path missing there lies in
+  // no folder, as a device or a pipe.
   std::string FolderOfFile(std::string_view path) const override {
     return CanonicalFolder(path);
   }

@@ -1,0 +1,78 @@
+// The folder of copies beside a page is the engine's own, and the engine
+// knows it: a marker in it says so and records, for each page in place,
+// the copies that page names, and for each run under way the copies it
+// will name. Only copies no page in place and no live run names are ever
+// removed, and a folder of that name the engine did not make is refused
+// with nothing in it touched. Runs on one folder take turns by a lock for
+// the short steps that read and write the marker; the copies themselves
+// are made outside it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/platform.h"
+
+using CopyNameSet = std::unordered_set<std::string>;
+
+// Where a page's copies go and how the marker knows the page.
+struct CopiesFolder {
+  std::string path;  // the folder beside the file the page lands in
+  std::string page;  // that file's own name
+  // The folder's own name and the separator: how a copy's path from the
+  // page's folder starts.
+  std::string fromPage;
+};
+
+// The page replaces what a link at its path points to, so its folder of
+// copies goes beside that file, where the page's own addresses lead.
+std::string WhereThePageLands(const Platform& platform,
+                              std::string_view output_path);
+
+enum class CopiesFolderCheck {
+  kReady,          // made now, or the engine's (marked, or only copies)
+  kNoPlace,        // the page is no file in a folder: a device, a pipe
+  kNotOurs,        // a folder of that name holds what the engine did not make
+  kLinkToNowhere,  // a link of that name leads nowhere
+  kFailed,         // it could not be made; *error_code says why
+};
+
+// Finds the folder for the page at `output_path`, makes it when missing
+// and checks that an existing one is the engine's. Nothing is written into
+// a folder that is not.
+CopiesFolderCheck OpenCopiesFolder(Platform& platform,
+                                   std::string_view output_path,
+                                   CopiesFolder* folder, int* error_code);
+
+// Records `names` as this run's, so that no other run removes them until
+// this run's page is in place, and then lists which of them the folder
+// holds already (leftovers of killed runs removed first, so the listing
+// holds only whole copies). False when the marker cannot be written;
+// *failed_path and *error_code then say which file and why.
+bool ReserveCopies(Platform& platform, const CopiesFolder& folder,
+                   const CopyNameSet& names, CopyNameSet* present,
+                   std::string* failed_path, int* error_code);
+
+// Held from before the page goes into place until the copies it no longer
+// names are gone, so that between two runs the page in place and the
+// marker agree.
+class CopiesHandover {
+ public:
+  // Takes the folder's lock and records `names` as named by the page as
+  // well as what it named so far, since either page may stand if the run
+  // ends before the page is in place. False when that cannot be recorded.
+  bool Begin(Platform& platform, const CopiesFolder& folder,
+             const CopyNameSet& names, int* error_code);
+  // After the page was written (or not): the page's record becomes what
+  // the page in place names, this run's reservation goes, and so do the
+  // copies no page in place and no live run names. Gives up the lock.
+  void Finish(bool page_placed);
+
+ private:
+  Platform* platform_ = nullptr;
+  const CopiesFolder* folder_ = nullptr;
+  const CopyNameSet* names_ = nullptr;
+  std::unique_ptr<FileLock> lock_;
+};

@@ -235,6 +235,14 @@ class PosixPlatform : public Platform {
     return false;
   }
 
+  bool IsLinkToNowhere(std::string_view path) const override {
+    const std::string name(path);
+    struct stat info;
+    return ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           ::stat(name.c_str(), &info) != 0 &&
+           (errno == ENOENT || errno == ELOOP);
+  }
+
   bool RemoveFile(std::string_view path) override {
     return ::unlink(std::string(path).c_str()) == 0;
   }

@@ -386,6 +386,26 @@ class Win32Platform : public Platform {
     return false;
   }
 
+  bool IsLinkToNowhere(std::string_view path) const override {
+    const std::wstring name = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      // Wine shows a link whose target is gone as no file at all, yet the
+      // name is taken: no folder of that name can be made.
+      if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+      if (CreateDirectoryW(name.c_str(), nullptr)) {
+        RemoveDirectoryW(name.c_str());
+        return false;
+      }
+      return GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+    AutoCloseFile target(CreateFileW(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !target;
+  }
+
   bool RemoveFile(std::string_view path) override {
     return DeleteFileW(LongPath(path).c_str()) != 0;
   }

@@ -250,6 +250,9 @@ class Platform {
   // afterwards, made now or before; otherwise *error_code holds the
   // system's code (a file in the way, no permission, a full disk).
   virtual bool CreateFolder(std::string_view path, int* error_code) = 0;
+  // True when the name at `path` is a link that leads nowhere (its target
+  // is gone), which neither a file nor a folder can be reached through.
+  virtual bool IsLinkToNowhere(std::string_view path) const = 0;
   // Removes one file; false when it could not be removed.
   virtual bool RemoveFile(std::string_view path) = 0;
   // Removes the temporary files that killed runs left in this folder,

@@ -194,23 +194,6 @@ void RemoveRun(Marker* marker, uint64_t process) {
   });
 }
 
-// A name in the page's folder that leads nowhere: the folder is a link to
-// something gone.
-bool IsLinkToNowhere(Platform& platform, const std::string& path) {
-  if (platform.FileExists(path) || platform.FolderExists(path)) return false;
-  const std::string_view name = LastPathComponent(path);
-  const std::string parent = path.substr(0, path.size() - name.size());
-  FolderListing listing;
-  if (!platform.ListFolder(parent.empty() ? std::string(".") : parent,
-                           &listing)) {
-    return false;
-  }
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    if (listing.Name(i) == name) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string WhereThePageLands(const Platform& platform,
@@ -227,6 +210,7 @@ std::string WhereThePageLands(const Platform& platform,
 CopiesFolderCheck OpenCopiesFolder(Platform& platform,
                                    std::string_view output_path,
                                    CopiesFolder* folder, int* error_code) {
+  *error_code = 0;
   // A device or a pipe has no folder a browser could find copies in.
   if (platform.FolderOfFile(output_path).empty()) {
     return CopiesFolderCheck::kNoPlace;
@@ -237,17 +221,17 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
   folder->fromPage =
       std::string(LastPathComponent(folder->path)) + platform.Separator();
 
-  if (!platform.CreateFolder(folder->path, error_code)) {
-    return IsLinkToNowhere(platform, folder->path)
-               ? CopiesFolderCheck::kLinkToNowhere
-               : CopiesFolderCheck::kFailed;
-  }
+  // On Windows a link to a folder that is gone still reads as a folder,
+  // so only its listing fails.
   FolderListing listing;
-  if (!platform.ListFolder(folder->path, &listing)) {
-    // The lock's own failure tells why it cannot be read.
-    if (LockFolder(platform, folder->path, error_code) != nullptr) {
-      *error_code = -1;
+  if (!platform.CreateFolder(folder->path, error_code) ||
+      !platform.ListFolder(folder->path, &listing)) {
+    if (platform.IsLinkToNowhere(folder->path)) {
+      return CopiesFolderCheck::kLinkToNowhere;
     }
+    // A folder that cannot be listed is never written into: nothing of
+    // its own would be known.
+    if (*error_code == 0) *error_code = -1;
     return CopiesFolderCheck::kFailed;
   }
   switch (KindOfCopiesFolder(listing)) {

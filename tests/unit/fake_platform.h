@@ -204,6 +204,11 @@ class FakePlatform : public Platform {
     made_folders_.insert(folder);
     return true;
   }
+  // Links whose target is gone.
+  std::set<std::string, std::less<>> links_to_nowhere;
+  bool IsLinkToNowhere(std::string_view path) const override {
+    return links_to_nowhere.count(path) > 0;
+  }
   bool RemoveFile(std::string_view path) override {
     std::lock_guard<std::mutex> lock(mutex_);
     removed.emplace_back(path);

@@ -174,29 +174,36 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;
   }
-  // The page goes into place and the copies it no longer names go in one
-  // turn of the folder's lock, so another run on the folder never sees a
-  // page in place that names a copy it may remove.
-  CopiesHandover handover;
-  int error_code = 0;
-  if (!engine.copies.empty() && !handover.Begin(*engine.platform, copies_folder,
-                                                copies_named, &error_code)) {
-    ReportOutputFailure(engine, copies_folder.path,
-                        engine.platform->DescribeError(error_code), error_code);
-    LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
-    return kExitOutputError;
-  }
   LogLine(engine, engine.Text(Msg::GenStart));
-  const bool written =
-      output_is_an_image
-          ? ReportOutputFailure(engine, o.outputPath,
-                                "it is one of the images found", 0)
-          : WriteGalleryPage(PageInputOf(engine), o.outputPath, engine.images,
-                             &error_code) ||
-                ReportOutputFailure(engine, o.outputPath,
-                                    engine.platform->DescribeError(error_code),
-                                    error_code);
-  handover.Finish(written);
+  int error_code = 0;
+  const auto write_page = [&] {
+    return output_is_an_image
+               ? ReportOutputFailure(engine, o.outputPath,
+                                     "it is one of the images found", 0)
+               : WriteGalleryPage(PageInputOf(engine), o.outputPath,
+                                  engine.images, &error_code) ||
+                     ReportOutputFailure(
+                         engine, o.outputPath,
+                         engine.platform->DescribeError(error_code),
+                         error_code);
+  };
+  bool written = false;
+  if (engine.copies.empty()) {
+    written = write_page();
+  } else {
+    // The page goes into place and the copies it no longer names go in
+    // one turn of the folder's lock, so another run on the folder never
+    // sees a page in place that names a copy it may remove.
+    std::string failed_path;
+    int folder_error = 0;
+    if (!PlacePageAndCopies(*engine.platform, copies_folder, copies_named,
+                            write_page, &written, &failed_path,
+                            &folder_error)) {
+      ReportOutputFailure(engine, failed_path,
+                          engine.platform->DescribeError(folder_error),
+                          folder_error);
+    }
+  }
   if (!written) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;

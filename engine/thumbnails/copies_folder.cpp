@@ -8,6 +8,7 @@
 #include "engine/core/copies_mark.h"
 #include "engine/core/scan.h"
 #include "engine/thumbnails/copy_names.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ namespace {
 constexpr std::string_view kSignature = "vistrane copies folder 1";
 constexpr std::string_view kPageLine = "page ";
 constexpr std::string_view kRunLine = "run ";
+constexpr std::string_view kWritesLine = "writes ";
 
 // One page in place, or one run under way, and the copies it names.
 struct MarkerEntry {
@@ -25,8 +27,21 @@ struct MarkerEntry {
 };
 
 struct Marker {
+  // How often it was written: a run that finds another count than it left
+  // knows that another run was at work meanwhile.
+  uint64_t writes = 0;
   std::vector<MarkerEntry> entries;
 };
+
+// Digits only: the numbers are written by this program.
+bool ReadCount(std::string_view digits, uint64_t* count) {
+  if (digits.empty() || digits.size() > 18 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  *count = static_cast<uint64_t>(ReadInteger(digits));
+  return true;
+}
 
 // A page's name may hold any byte but the separator; one line each, so
 // line ends and the escape itself are written as %XX.
@@ -69,6 +84,7 @@ std::string UnescapedName(std::string_view text) {
 // False when the text is no marker of this program's.
 bool ParseMarker(std::string_view text, Marker* marker) {
   marker->entries.clear();
+  marker->writes = 0;
   std::string_view rest = text;
   if (SplitOff(&rest, '\n') != kSignature) return false;
   while (!rest.empty()) {
@@ -80,16 +96,13 @@ bool ParseMarker(std::string_view text, Marker* marker) {
     } else if (StartsWith(line, kRunLine)) {
       MarkerEntry entry;
       entry.run = true;
-      // Digits only: the id is written by this program.
-      const std::string_view digits = line.substr(kRunLine.size());
-      if (digits.empty() ||
-          digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      if (!ReadCount(line.substr(kRunLine.size()), &entry.process) ||
+          entry.process == 0) {
         continue;
       }
-      const int64_t process = ReadInteger(digits);
-      if (process <= 0) continue;
-      entry.process = static_cast<uint64_t>(process);
       marker->entries.push_back(std::move(entry));
+    } else if (StartsWith(line, kWritesLine)) {
+      ReadCount(line.substr(kWritesLine.size()), &marker->writes);
     } else if (IsCopyName(line) && !marker->entries.empty()) {
       marker->entries.back().names.emplace(line);
     }
@@ -100,6 +113,9 @@ bool ParseMarker(std::string_view text, Marker* marker) {
 std::string MarkerText(const Marker& marker) {
   std::string text(kSignature);
   text.push_back('\n');
+  text.append(kWritesLine)
+      .append(std::to_string(marker.writes))
+      .push_back('\n');
   for (const MarkerEntry& entry : marker.entries) {
     if (entry.run) {
       text.append(kRunLine).append(std::to_string(entry.process));
@@ -137,8 +153,9 @@ void ReadMarker(Platform& platform, const std::string& folder, Marker* marker) {
 
 // Written as every output file is, so a reader sees the old marker or the
 // new one, never a part.
-bool WriteMarker(Platform& platform, const std::string& folder,
-                 const Marker& marker, int* error_code) {
+bool WriteMarker(Platform& platform, const std::string& folder, Marker& marker,
+                 int* error_code) {
+  ++marker.writes;
   std::unique_ptr<OutputFile> file =
       platform.CreateOutputFile(InFolder(platform, folder, kCopiesMarkerName));
   if (file->Write(MarkerText(marker)) && file->Commit()) return true;
@@ -188,6 +205,13 @@ MarkerEntry& EntryOfPage(const Platform& platform, Marker* marker,
   return marker->entries.back();
 }
 
+bool OthersAtWork(const Platform& platform, const Marker& marker) {
+  return std::any_of(marker.entries.begin(), marker.entries.end(),
+                     [&](const MarkerEntry& e) {
+                       return e.run && e.process != platform.ProcessId();
+                     });
+}
+
 void RemoveRun(Marker* marker, uint64_t process) {
   std::erase_if(marker->entries, [&](const MarkerEntry& entry) {
     return entry.run && entry.process == process;
@@ -221,11 +245,7 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
   folder->fromPage =
       std::string(LastPathComponent(folder->path)) + platform.Separator();
 
-  // On Windows a link to a folder that is gone still reads as a folder,
-  // so only its listing fails.
-  FolderListing listing;
-  if (!platform.CreateFolder(folder->path, error_code) ||
-      !platform.ListFolder(folder->path, &listing)) {
+  const auto unreachable = [&] {
     if (platform.IsLinkToNowhere(folder->path)) {
       return CopiesFolderCheck::kLinkToNowhere;
     }
@@ -233,29 +253,65 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
     // its own would be known.
     if (*error_code == 0) *error_code = -1;
     return CopiesFolderCheck::kFailed;
+  };
+  if (!platform.CreateFolder(folder->path, error_code)) return unreachable();
+  // The marker alone tells a folder of the engine's, without a listing.
+  std::string text;
+  if (platform.ReadFile(InFolder(platform, folder->path, kCopiesMarkerName),
+                        &text)) {
+    Marker marker;
+    // A file of the marker's name that is no marker proves nothing.
+    return ParseMarker(text, &marker) ? CopiesFolderCheck::kReady
+                                      : CopiesFolderCheck::kNotOurs;
   }
-  switch (KindOfCopiesFolder(listing)) {
-    case CopiesFolderKind::kOnlyCopies:
-      return CopiesFolderCheck::kReady;
-    case CopiesFolderKind::kMarked: {
-      std::string text;
-      Marker marker;
-      // A file of the marker's name that is no marker proves nothing.
-      return platform.ReadFile(
-                 InFolder(platform, folder->path, kCopiesMarkerName), &text) &&
-                     ParseMarker(text, &marker)
-                 ? CopiesFolderCheck::kReady
-                 : CopiesFolderCheck::kNotOurs;
-    }
-    case CopiesFolderKind::kOther:
-      break;
-  }
-  return CopiesFolderCheck::kNotOurs;
+  // On Windows a link to a folder that is gone still reads as a folder,
+  // so only its listing fails.
+  FolderListing listing;
+  if (!platform.ListFolder(folder->path, &listing)) return unreachable();
+  return KindOfCopiesFolder(listing) == CopiesFolderKind::kOnlyCopies
+             ? CopiesFolderCheck::kReady
+             : CopiesFolderCheck::kNotOurs;
 }
 
-bool ReserveCopies(Platform& platform, const CopiesFolder& folder,
-                   const CopyNameSet& names, CopyNameSet* present,
-                   std::string* failed_path, int* error_code) {
+bool ReserveCopies(Platform& platform, CopiesFolder* folder,
+                   const CopyNameSet& names, std::string* failed_path,
+                   int* error_code) {
+  *failed_path = InFolder(platform, folder->path, kCopiesLockName);
+  std::unique_ptr<FileLock> lock =
+      LockFolder(platform, folder->path, error_code);
+  if (lock == nullptr) return false;
+  *failed_path = InFolder(platform, folder->path, kCopiesMarkerName);
+  Marker marker;
+  ReadMarker(platform, folder->path, &marker);
+  DropEndedRuns(platform, &marker);
+  EntryOfRun(&marker, platform.ProcessId()).names = names;
+  if (!WriteMarker(platform, folder->path, marker, error_code)) return false;
+  folder->markerWrites = marker.writes;
+  // Listed once, under the lock: a copy seen here stays until this run is
+  // done.
+  FolderListing listing;
+  platform.ListFolder(folder->path, &listing);
+  folder->listed.clear();
+  bool leftovers = false;
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    if (listing.entries[i].is_folder) continue;
+    const std::string_view name = listing.Name(i);
+    if (IsCopyName(name)) {
+      folder->listed.emplace(name);
+    } else if (IsAnyTemporaryName(name)) {
+      leftovers = true;
+    }
+  }
+  // What killed runs left; a live writer's file stays.
+  if (leftovers) platform.RemoveLeftoverTemporaries(folder->path);
+  return true;
+}
+
+bool PlacePageAndCopies(Platform& platform, const CopiesFolder& folder,
+                        const CopyNameSet& names,
+                        const std::function<bool()>& place_page, bool* placed,
+                        std::string* failed_path, int* error_code) {
+  *placed = false;
   *failed_path = InFolder(platform, folder.path, kCopiesLockName);
   std::unique_ptr<FileLock> lock =
       LockFolder(platform, folder.path, error_code);
@@ -263,63 +319,53 @@ bool ReserveCopies(Platform& platform, const CopiesFolder& folder,
   *failed_path = InFolder(platform, folder.path, kCopiesMarkerName);
   Marker marker;
   ReadMarker(platform, folder.path, &marker);
-  DropEndedRuns(platform, &marker);
-  EntryOfRun(&marker, platform.ProcessId()).names = names;
-  if (!WriteMarker(platform, folder.path, marker, error_code)) return false;
-  // Listed under the lock: a copy seen here stays until this run is done.
-  platform.RemoveLeftoverTemporaries(folder.path);
-  FolderListing listing;
-  platform.ListFolder(folder.path, &listing);
-  present->clear();
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    if (!listing.entries[i].is_folder) present->emplace(listing.Name(i));
+  const bool others_at_work = marker.writes != folder.markerWrites;
+  // Until the new page is in place either page may stand, so the record
+  // names the copies of both.
+  MarkerEntry* page = &EntryOfPage(platform, &marker, folder.page);
+  const size_t before = page->names.size();
+  page->names.insert(names.begin(), names.end());
+  if (page->names.size() != before &&
+      !WriteMarker(platform, folder.path, marker, error_code)) {
+    return false;
   }
-  return true;
-}
 
-bool CopiesHandover::Begin(Platform& platform, const CopiesFolder& folder,
-                           const CopyNameSet& names, int* error_code) {
-  platform_ = &platform;
-  folder_ = &folder;
-  names_ = &names;
-  lock_ = LockFolder(platform, folder.path, error_code);
-  if (lock_ == nullptr) return false;
-  Marker marker;
-  ReadMarker(platform, folder.path, &marker);
-  MarkerEntry& page = EntryOfPage(platform, &marker, folder.page);
-  const size_t before = page.names.size();
-  page.names.insert(names.begin(), names.end());
-  if (page.names.size() == before) return true;
-  return WriteMarker(platform, folder.path, marker, error_code);
-}
-
-void CopiesHandover::Finish(bool page_placed) {
-  if (lock_ == nullptr) return;
-  Platform& platform = *platform_;
-  const std::string& path = folder_->path;
-  Marker marker;
-  ReadMarker(platform, path, &marker);
-  if (page_placed) {
-    EntryOfPage(platform, &marker, folder_->page).names = *names_;
-  }
+  *placed = place_page();
+  if (*placed) EntryOfPage(platform, &marker, folder.page).names = names;
   RemoveRun(&marker, platform.ProcessId());
   DropEndedRuns(platform, &marker);
+  // Without the new marker the copies stay: the old one still names what
+  // it named, and a later run removes them.
+  int ignored = 0;
+  if (!WriteMarker(platform, folder.path, marker, &ignored)) return true;
   CopyNameSet named;
   for (const MarkerEntry& entry : marker.entries) {
     named.insert(entry.names.begin(), entry.names.end());
   }
-  int error_code = 0;
-  // Without the new marker the copies stay: an old marker still names
-  // what it named, and a later run removes them.
-  if (WriteMarker(platform, path, marker, &error_code)) {
-    FolderListing listing;
-    platform.ListFolder(path, &listing);
-    for (size_t i = 0; i < listing.entries.size(); ++i) {
-      const std::string_view name = listing.Name(i);
-      if (listing.entries[i].is_folder || !IsCopyName(name)) continue;
-      if (named.count(std::string(name)) > 0) continue;
-      platform.RemoveFile(InFolder(platform, path, name));
+  const auto remove_unnamed = [&](const CopyNameSet& candidates) {
+    for (const std::string& name : candidates) {
+      if (named.count(name) == 0) {
+        platform.RemoveFile(InFolder(platform, folder.path, name));
+      }
     }
+  };
+  // Alone on the folder, what this run listed and what it made are all
+  // there is. When another run wrote the marker meanwhile, or is at work
+  // still, it may have made copies since, which only a new listing shows
+  // once no one names them.
+  if (others_at_work || OthersAtWork(platform, marker)) {
+    FolderListing listing;
+    platform.ListFolder(folder.path, &listing);
+    CopyNameSet present;
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+      if (!listing.entries[i].is_folder && IsCopyName(listing.Name(i))) {
+        present.emplace(listing.Name(i));
+      }
+    }
+    remove_unnamed(present);
+  } else {
+    remove_unnamed(folder.listed);
+    remove_unnamed(names);
   }
-  lock_.reset();
+  return true;
 }

@@ -8,6 +8,7 @@
 // are made outside it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ struct CopiesFolder {
   // The folder's own name and the separator: how a copy's path from the
   // page's folder starts.
   std::string fromPage;
+  // The copies it held when this run reserved its own, under the lock,
+  // and the marker's count of writes then.
+  CopyNameSet listed;
+  uint64_t markerWrites = 0;
 };
 
 // The page replaces what a link at its path points to, so its folder of
@@ -47,32 +52,21 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
                                    CopiesFolder* folder, int* error_code);
 
 // Records `names` as this run's, so that no other run removes them until
-// this run's page is in place, and then lists which of them the folder
-// holds already (leftovers of killed runs removed first, so the listing
-// holds only whole copies). False when the marker cannot be written;
-// *failed_path and *error_code then say which file and why.
-bool ReserveCopies(Platform& platform, const CopiesFolder& folder,
-                   const CopyNameSet& names, CopyNameSet* present,
-                   std::string* failed_path, int* error_code);
+// this run's page is in place, and then lists once which copies the folder
+// holds (folder->listed), removing what killed runs left. False when the
+// marker cannot be written; *failed_path and *error_code then say which
+// file and why.
+bool ReserveCopies(Platform& platform, CopiesFolder* folder,
+                   const CopyNameSet& names, std::string* failed_path,
+                   int* error_code);
 
-// Held from before the page goes into place until the copies it no longer
-// names are gone, so that between two runs the page in place and the
-// marker agree.
-class CopiesHandover {
- public:
-  // Takes the folder's lock and records `names` as named by the page as
-  // well as what it named so far, since either page may stand if the run
-  // ends before the page is in place. False when that cannot be recorded.
-  bool Begin(Platform& platform, const CopiesFolder& folder,
-             const CopyNameSet& names, int* error_code);
-  // After the page was written (or not): the page's record becomes what
-  // the page in place names, this run's reservation goes, and so do the
-  // copies no page in place and no live run names. Gives up the lock.
-  void Finish(bool page_placed);
-
- private:
-  Platform* platform_ = nullptr;
-  const CopiesFolder* folder_ = nullptr;
-  const CopyNameSet* names_ = nullptr;
-  std::unique_ptr<FileLock> lock_;
-};
+// Puts the page in place (`place_page`, true when it did) and hands the
+// folder over to it in one turn of the folder's lock: the page's record
+// becomes the copies it names, this run's reservation goes, and so do the
+// copies no page in place and no live run names. So between runs on one
+// folder the page in place never names a copy that is gone. False, with
+// the page not written, when the marker could not be written before it.
+bool PlacePageAndCopies(Platform& platform, const CopiesFolder& folder,
+                        const CopyNameSet& names,
+                        const std::function<bool()>& place_page, bool* placed,
+                        std::string* failed_path, int* error_code);

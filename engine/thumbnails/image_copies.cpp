@@ -178,7 +178,7 @@ ScaledImageRequest ViewerCopyRequest() {
 }
 
 bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
-                     const CopiesFolder& copies_folder, CopyFailure* failure,
+                     CopiesFolder& copies_folder, CopyFailure* failure,
                      CopyNameSet* in_use) {
   Platform& platform = *engine.platform;
   const std::vector<ImageEntry>& images = engine.images;
@@ -215,15 +215,15 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
 
   // What the folder holds is known only once this run's copies are safe
   // from other runs' removal.
-  CopyNameSet present;
   int error_code = 0;
-  if (!ReserveCopies(platform, copies_folder, *in_use, &present, &failure->path,
+  if (!ReserveCopies(platform, &copies_folder, *in_use, &failure->path,
                      &error_code)) {
     failure->errorCode = error_code != 0 ? error_code : -1;
     return false;
   }
-  std::erase_if(
-      wanted, [&](const CopyJob& job) { return present.count(job.name) > 0; });
+  std::erase_if(wanted, [&](const CopyJob& job) {
+    return copies_folder.listed.count(job.name) > 0;
+  });
 
   // The codec library is loaded only when there is something to make: a
   // run over an unchanged folder costs its listing and one look at each

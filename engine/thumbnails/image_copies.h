@@ -39,7 +39,7 @@ struct CopyFailure {
 using ImageCodecMaker = std::function<std::unique_ptr<ImageCodec>()>;
 
 bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
-                     const CopiesFolder& folder, CopyFailure* failure,
+                     CopiesFolder& folder, CopyFailure* failure,
                      CopyNameSet* in_use);
 
 // Drops from engine.images the copies an earlier run left in the folder

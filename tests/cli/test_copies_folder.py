@@ -223,7 +223,12 @@ def test_a_page_that_is_no_file_gets_no_copies(engine, box):
     else:
         cases = [("/dev/null", "/dev/null_files", (0,)),
                  ("/dev/stdout", "/dev/stdout_files", (0,))]
+    def listing(folder):
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) else None
+
     for target, folder, codes in cases:
+        # Another build may have left one there; this run adds nothing.
+        before = listing(folder)
         rc, out, err = engine.run(
             ["-s", engine.native_path(src), "-o", target, "-e", "jpg",
              "--thumbnails"], box.work)
@@ -231,7 +236,7 @@ def test_a_page_that_is_no_file_gets_no_copies(engine, box):
         # The console and a page sent to /dev/stdout share the pipe.
         said = out.count((warning + target).encode())
         check(said == 1, f"{target}: the warning {said} times in {out[:600]!r}")
-        check(not os.path.exists(folder), f"{target}: {folder} made")
+        check(listing(folder) == before, f"{target}: copies in {folder}")
         if target == "/dev/stdout":
             check(b"manifest.push({s:'a.jpg'" in out and b"g:'" not in out,
                   f"{target}: the page in the pipe names copies")

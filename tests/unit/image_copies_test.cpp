@@ -72,10 +72,12 @@ struct CopiesFixture : EngineFixture {
     if (!MakeImageCopies(engine, maker, folder, &failure, &named)) {
       return false;
     }
-    CopiesHandover handover;
-    if (!handover.Begin(platform, folder, named, &error_code)) return false;
-    handover.Finish(true);
-    return true;
+    bool placed = false;
+    std::string failed_path;
+    return PlacePageAndCopies(
+               platform, folder, named, [] { return true; }, &placed,
+               &failed_path, &error_code) &&
+           placed;
   }
 
   std::string InFolder(const std::string& address) const {

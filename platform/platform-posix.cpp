@@ -221,6 +221,33 @@ class PosixPlatform : public Platform {
     return true;
   }
 
+  // Each name is looked up from the open folder, not along its whole path.
+  void ReadFileStatusesIn(std::string_view folder,
+                          const std::vector<std::string_view>& names,
+                          std::vector<FileStatus>* statuses,
+                          std::vector<bool>* found) const override {
+    const int fd = ::open(folder.empty() ? "." : std::string(folder).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      Platform::ReadFileStatusesIn(folder, names, statuses, found);
+      return;
+    }
+    statuses->assign(names.size(), FileStatus());
+    found->assign(names.size(), false);
+    std::string name;
+    for (size_t i = 0; i < names.size(); ++i) {
+      name.assign(names[i]);
+      struct stat info;
+      if (::fstatat(fd, name.c_str(), &info, 0) != 0) continue;
+      (*statuses)[i].size = static_cast<uint64_t>(info.st_size);
+      (*statuses)[i].modified =
+          static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+          info.st_mtim.tv_nsec;
+      (*found)[i] = true;
+    }
+    ::close(fd);
+  }
+
   bool CreateFolder(std::string_view path, int* error_code) override {
     const std::string folder(path);
     if (::mkdir(folder.c_str(), 0777) == 0) return true;

@@ -246,6 +246,14 @@ class Platform {
   // Size and modification time of a file (links followed); false when it
   // cannot be found.
   virtual bool ReadFileStatus(std::string_view path, FileStatus* out) const = 0;
+  // ReadFileStatus of each name in one folder (given with its final
+  // separator, or empty for the working folder), in order; (*found)[i]
+  // false where a name cannot be found. Where the system allows, the
+  // folder is looked up once for all of them.
+  virtual void ReadFileStatusesIn(std::string_view folder,
+                                  const std::vector<std::string_view>& names,
+                                  std::vector<FileStatus>* statuses,
+                                  std::vector<bool>* found) const;
   // Makes the folder (its parent must exist). True when a folder is there
   // afterwards, made now or before; otherwise *error_code holds the
   // system's code (a file in the way, no permission, a full disk).

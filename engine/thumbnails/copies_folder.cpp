@@ -259,10 +259,10 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
   std::string text;
   if (platform.ReadFile(InFolder(platform, folder->path, kCopiesMarkerName),
                         &text)) {
-    Marker marker;
     // A file of the marker's name that is no marker proves nothing.
-    return ParseMarker(text, &marker) ? CopiesFolderCheck::kReady
-                                      : CopiesFolderCheck::kNotOurs;
+    std::string_view rest = text;
+    return SplitOff(&rest, '\n') == kSignature ? CopiesFolderCheck::kReady
+                                               : CopiesFolderCheck::kNotOurs;
   }
   // On Windows a link to a folder that is gone still reads as a folder,
   // so only its listing fails.
@@ -284,11 +284,9 @@ bool ReserveCopies(Platform& platform, CopiesFolder* folder,
   Marker marker;
   ReadMarker(platform, folder->path, &marker);
   DropEndedRuns(platform, &marker);
-  EntryOfRun(&marker, platform.ProcessId()).names = names;
-  if (!WriteMarker(platform, folder->path, marker, error_code)) return false;
-  folder->markerWrites = marker.writes;
   // Listed once, under the lock: a copy seen here stays until this run is
-  // done.
+  // done. Listed before the marker is written, the folder is known to
+  // hold no leftovers, which spares the marker's writer a listing.
   FolderListing listing;
   platform.ListFolder(folder->path, &listing);
   folder->listed.clear();
@@ -302,6 +300,9 @@ bool ReserveCopies(Platform& platform, CopiesFolder* folder,
       leftovers = true;
     }
   }
+  EntryOfRun(&marker, platform.ProcessId()).names = names;
+  if (!WriteMarker(platform, folder->path, marker, error_code)) return false;
+  folder->markerWrites = marker.writes;
   // What killed runs left; a live writer's file stays.
   if (leftovers) platform.RemoveLeftoverTemporaries(folder->path);
   return true;

@@ -144,6 +144,11 @@ void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
   }
 }
 
+// Up to and including the last separator.
+std::string_view DirectoryOf(std::string_view image) {
+  return image.substr(0, image.size() - LastPathComponent(image).size());
+}
+
 // Lower case, for comparing with the codec's and the browsers' lists.
 std::string LoweredExtension(std::string_view image) {
   return AsciiLower(ExtensionOf(LastPathComponent(image)));
@@ -193,10 +198,27 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   std::vector<CopyJob> wanted;
   size_t images_with_copies = 0;
   const std::string& source = engine.options.sourceDir;
+  // A folder's pictures follow each other in scan order: their sizes and
+  // times are read a folder at a time.
+  std::vector<std::string_view> names;
+  std::vector<FileStatus> statuses;
+  std::vector<bool> found;
+  size_t group_start = 0;
   for (size_t k = 0; k < images.size(); ++k) {
-    FileStatus status;
+    if (k == group_start + names.size()) {
+      group_start = k;
+      names.clear();
+      const std::string_view directory = DirectoryOf(images[k]);
+      for (size_t j = k;
+           j < images.size() && DirectoryOf(images[j]) == directory; ++j) {
+        names.push_back(LastPathComponent(images[j]));
+      }
+      platform.ReadFileStatusesIn(source + std::string(directory), names,
+                                  &statuses, &found);
+    }
     // Gone since the scan: the page still names it, as it would anyway.
-    if (!platform.ReadFileStatus(source + images[k], &status)) continue;
+    if (!found[k - group_start]) continue;
+    const FileStatus& status = statuses[k - group_start];
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
     const auto want = [&](CopyKind kind, const ScaledImageRequest& request,

@@ -1,4 +1,4 @@
-// The message catalogue: named text slots filled from one of the two
+// The message catalogue: 62 named text slots filled from one of the two
 // language resource texts built into the engine.
 #pragma once
 

@@ -481,9 +481,7 @@ class Win32Platform : public Platform {
   }
   std::string CanonicalFolder(std::string_view path) const override;
   std::string FolderOfFile(std::string_view path) const override;
-  std::string SpelledFolderOfFile(std::string_view path) const override {
-    return FolderOfFile(path);
-  }
+  std::string SpelledFolderOfFile(std::string_view path) const override;
 
  private:
   void WriteToConsole(std::string_view text) {
@@ -561,13 +559,55 @@ std::string Win32Platform::CanonicalFolder(std::string_view path) const {
   return WithoutTrailingSeparator(FullPathName(path, nullptr));
 }
 
-std::string Win32Platform::FolderOfFile(std::string_view path) const {
+std::string Win32Platform::SpelledFolderOfFile(std::string_view path) const {
   // A device (NUL, CON, \\.\...) lies in no folder.
   if (IsDevicePath(path)) return std::string();
   size_t name_at = 0;
   std::string full = FullPathName(path, &name_at);
   if (full.empty()) return std::string();
   return WithoutTrailingSeparator(full.substr(0, name_at));
+}
+
+// The drive ("C:") or share ("\\server\share") a full path starts with.
+std::wstring RootOf(const std::wstring& path) {
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  if (path.rfind(L"\\\\", 0) != 0) return std::wstring();
+  size_t end = path.find(L'\\', 2);
+  if (end != std::wstring::npos) end = path.find(L'\\', end + 1);
+  return path.substr(0, end);
+}
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::string Win32Platform::FolderOfFile(std::string_view path) const {
+  const std::string spelled = SpelledFolderOfFile(path);
+  if (spelled.empty()) return spelled;
+  // The page replaces what a link at its path points to, so that is where
+  // it lands, as on POSIX. Only a link within the same drive or share
+  // counts: a substituted or mapped drive keeps the name it is given.
+  AutoCloseFile file(
+      CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return spelled;
+  std::wstring final_path = Widen(FinalPathOf(file.Get()));
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    final_path = L"\\" + final_path.substr(7);
+  } else if (final_path.rfind(L"\\\\?\\", 0) == 0) {
+    final_path = final_path.substr(4);
+  }
+  const size_t cut = final_path.rfind(L'\\');
+  if (cut == std::wstring::npos) return spelled;
+  const std::wstring lands = final_path.substr(0, cut);
+  const std::wstring given = Widen(spelled);
+  if (!SameIgnoringCase(RootOf(lands), RootOf(given)) ||
+      SameIgnoringCase(lands, given)) {
+    return spelled;
+  }
+  return WithoutTrailingSeparator(Narrow(lands));
 }
 
 }  // namespace

@@ -243,7 +243,6 @@ def test_a_page_that_is_no_file_gets_no_copies(engine, box):
     check(not os.path.exists(os.path.join(src, "index_files")), "copies made")
 
 
-@native_only
 def test_copies_load_from_either_address_of_a_page_behind_a_link(engine, box):
     """A page reached through a link has the address given and its real
     one; its copies load from both: by a relative path where one leads
@@ -275,6 +274,8 @@ def test_copies_load_from_either_address_of_a_page_behind_a_link(engine, box):
                 "file://" + urllib.request.pathname2url(opened_from) + "/",
                 address)
             path = urllib.request.url2pathname(urllib.parse.urlparse(url).path)
+            # Wine's drive Z: is the system's root.
+            path = re.sub(r"^/[Zz]:", "", path)
             check(os.path.isfile(path),
                   f"{what}: {address} from {opened_from} leads to {path}")
         check(os.path.isdir(os.path.join(os.path.dirname(real), "real_files")),

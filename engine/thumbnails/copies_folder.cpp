@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/text.h"
@@ -18,20 +19,28 @@ constexpr std::string_view kPageLine = "page ";
 constexpr std::string_view kRunLine = "run ";
 constexpr std::string_view kWritesLine = "writes ";
 
+}  // namespace
+
 // One page in place, or one run under way, and the copies it names.
-struct MarkerEntry {
+struct CopiesMarkerEntry {
   bool run = false;
   uint64_t process = 0;  // runs only
   std::string page;      // pages only
   CopyNameSet names;
+  bool operator==(const CopiesMarkerEntry&) const = default;
 };
 
-struct Marker {
+struct CopiesMarker {
   // How often it was written: a run that finds another count than it left
   // knows that another run was at work meanwhile.
   uint64_t writes = 0;
-  std::vector<MarkerEntry> entries;
+  std::vector<CopiesMarkerEntry> entries;
 };
+
+namespace {
+
+using MarkerEntry = CopiesMarkerEntry;
+using Marker = CopiesMarker;
 
 // Digits only: the numbers are written by this program.
 bool ReadCount(std::string_view digits, uint64_t* count) {
@@ -283,7 +292,6 @@ bool ReserveCopies(Platform& platform, CopiesFolder* folder,
   *failed_path = InFolder(platform, folder->path, kCopiesMarkerName);
   Marker marker;
   ReadMarker(platform, folder->path, &marker);
-  DropEndedRuns(platform, &marker);
   // Listed once, under the lock: a copy seen here stays until this run is
   // done. Listed before the marker is written, the folder is known to
   // hold no leftovers, which spares the marker's writer a listing.
@@ -300,27 +308,46 @@ bool ReserveCopies(Platform& platform, CopiesFolder* folder,
       leftovers = true;
     }
   }
+  // What killed runs left; a live writer's file stays.
+  if (leftovers) platform.RemoveLeftoverTemporaries(folder->path);
+  const bool all_there = std::all_of(
+      names.begin(), names.end(),
+      [&](const std::string& name) { return folder->listed.count(name) > 0; });
+  if (all_there) {
+    // Nothing to make: the lock is kept until the page is in place, so no
+    // run can remove a copy meanwhile and no reservation is written.
+    folder->markerWrites = marker.writes;
+    folder->heldLock = std::move(lock);
+    folder->heldMarker = std::make_shared<CopiesMarker>(std::move(marker));
+    return true;
+  }
+  DropEndedRuns(platform, &marker);
   EntryOfRun(&marker, platform.ProcessId()).names = names;
   if (!WriteMarker(platform, folder->path, marker, error_code)) return false;
   folder->markerWrites = marker.writes;
-  // What killed runs left; a live writer's file stays.
-  if (leftovers) platform.RemoveLeftoverTemporaries(folder->path);
   return true;
 }
 
-bool PlacePageAndCopies(Platform& platform, const CopiesFolder& folder,
+bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
                         const CopyNameSet& names,
                         const std::function<bool()>& place_page, bool* placed,
                         std::string* failed_path, int* error_code) {
   *placed = false;
-  *failed_path = InFolder(platform, folder.path, kCopiesLockName);
-  std::unique_ptr<FileLock> lock =
-      LockFolder(platform, folder.path, error_code);
-  if (lock == nullptr) return false;
-  *failed_path = InFolder(platform, folder.path, kCopiesMarkerName);
+  std::shared_ptr<FileLock> lock = std::move(folder.heldLock);
   Marker marker;
-  ReadMarker(platform, folder.path, &marker);
-  const bool others_at_work = marker.writes != folder.markerWrites;
+  bool others_at_work = false;
+  if (lock != nullptr) {
+    marker = std::move(*folder.heldMarker);
+    folder.heldMarker.reset();
+  } else {
+    *failed_path = InFolder(platform, folder.path, kCopiesLockName);
+    lock = LockFolder(platform, folder.path, error_code);
+    if (lock == nullptr) return false;
+    ReadMarker(platform, folder.path, &marker);
+    others_at_work = marker.writes != folder.markerWrites;
+  }
+  *failed_path = InFolder(platform, folder.path, kCopiesMarkerName);
+  const Marker as_read = marker;
   // Until the new page is in place either page may stand, so the record
   // names the copies of both.
   MarkerEntry* page = &EntryOfPage(platform, &marker, folder.page);
@@ -336,9 +363,13 @@ bool PlacePageAndCopies(Platform& platform, const CopiesFolder& folder,
   RemoveRun(&marker, platform.ProcessId());
   DropEndedRuns(platform, &marker);
   // Without the new marker the copies stay: the old one still names what
-  // it named, and a later run removes them.
+  // it named, and a later run removes them. A run over an unchanged
+  // folder changes nothing in it.
   int ignored = 0;
-  if (!WriteMarker(platform, folder.path, marker, &ignored)) return true;
+  if (marker.entries != as_read.entries &&
+      !WriteMarker(platform, folder.path, marker, &ignored)) {
+    return true;
+  }
   CopyNameSet named;
   for (const MarkerEntry& entry : marker.entries) {
     named.insert(entry.names.begin(), entry.names.end());

@@ -18,6 +18,9 @@
 
 using CopyNameSet = std::unordered_set<std::string>;
 
+// The marker as a run read it, kept while the run holds the folder's lock.
+struct CopiesMarker;
+
 // Where a page's copies go and how the marker knows the page.
 struct CopiesFolder {
   std::string path;  // the folder beside the file the page lands in
@@ -29,6 +32,10 @@ struct CopiesFolder {
   // and the marker's count of writes then.
   CopyNameSet listed;
   uint64_t markerWrites = 0;
+  // When every copy was there already, the lock is held from the listing
+  // until the page is in place, with the marker as it was read.
+  std::shared_ptr<FileLock> heldLock;
+  std::shared_ptr<CopiesMarker> heldMarker;
 };
 
 // The page replaces what a link at its path points to, so its folder of
@@ -66,7 +73,7 @@ bool ReserveCopies(Platform& platform, CopiesFolder* folder,
 // copies no page in place and no live run names. So between runs on one
 // folder the page in place never names a copy that is gone. False, with
 // the page not written, when the marker could not be written before it.
-bool PlacePageAndCopies(Platform& platform, const CopiesFolder& folder,
+bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
                         const CopyNameSet& names,
                         const std::function<bool()>& place_page, bool* placed,
                         std::string* failed_path, int* error_code);

@@ -49,7 +49,7 @@ struct Machine {
       }
     }
   }
-  void Place(const CopiesFolder& folder, uint64_t process, const Strings& names,
+  void Place(CopiesFolder& folder, uint64_t process, const Strings& names,
              bool page_written = true) {
     platform.process_id = process;
     bool placed = false;

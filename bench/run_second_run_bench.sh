@@ -46,7 +46,7 @@ if [[ ! -f "$out/photos.from" || $(cat "$out/photos.from") != "$source_photos" ]
   find "$photos" -name '*.html' -delete
   echo "$source_photos" > "$out/photos.from"
 fi
-count=$(find "$photos" -name '*_files' -prune -o -iname '*.jpg' -print | wc -l)
+count=$(find "$photos" -name "*_files" -prune -o \( -iname "*.jpg" -o -iname "*.png" \) -print | wc -l)
 
 echo "machine: $(nproc) cores, $(uname -sr), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "photos:  $count under $source_photos, the page $place"
@@ -59,8 +59,8 @@ for engine in "${engines[@]}"; do
   # One engine's copies at a time in the tree.
   find "$photos" "$out" -maxdepth 1 -name '*_files' -exec rm -rf {} +
   if [[ $place == inside ]]; then page="$photos/index.html"; else page="$out/index.html"; fi
-  again="$engine -q -s $photos -o $page -e jpg --thumbnails"
-  without="$engine -q -s $photos -o $out/plain.html -e jpg"
+  again="$engine -q -s $photos -o $page -e jpg,png --thumbnails"
+  without="$engine -q -s $photos -o $out/plain.html -e jpg,png"
   # The first run makes every copy; what is timed is the one after it.
   $again
   for ((r = 0; r < rounds; r++)); do

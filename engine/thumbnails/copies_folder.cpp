@@ -180,10 +180,11 @@ std::unique_ptr<FileLock> LockFolder(Platform& platform,
 }
 
 // A run that ended without handing its copies over names nothing.
-void DropEndedRuns(const Platform& platform, Marker* marker) {
-  std::erase_if(marker->entries, [&](const MarkerEntry& entry) {
-    return entry.run && !platform.ProcessMayRun(entry.process);
-  });
+// True when one was dropped.
+bool DropEndedRuns(const Platform& platform, Marker* marker) {
+  return std::erase_if(marker->entries, [&](const MarkerEntry& entry) {
+           return entry.run && !platform.ProcessMayRun(entry.process);
+         }) > 0;
 }
 
 MarkerEntry& EntryOfRun(Marker* marker, uint64_t process) {
@@ -221,10 +222,11 @@ bool OthersAtWork(const Platform& platform, const Marker& marker) {
                      });
 }
 
-void RemoveRun(Marker* marker, uint64_t process) {
-  std::erase_if(marker->entries, [&](const MarkerEntry& entry) {
-    return entry.run && entry.process == process;
-  });
+// True when there was one.
+bool RemoveRun(Marker* marker, uint64_t process) {
+  return std::erase_if(marker->entries, [&](const MarkerEntry& entry) {
+           return entry.run && entry.process == process;
+         }) > 0;
 }
 
 }  // namespace
@@ -347,36 +349,41 @@ bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
     others_at_work = marker.writes != folder.markerWrites;
   }
   *failed_path = InFolder(platform, folder.path, kCopiesMarkerName);
-  const Marker as_read = marker;
   // Until the new page is in place either page may stand, so the record
   // names the copies of both.
   MarkerEntry* page = &EntryOfPage(platform, &marker, folder.page);
   const size_t before = page->names.size();
   page->names.insert(names.begin(), names.end());
-  if (page->names.size() != before &&
-      !WriteMarker(platform, folder.path, marker, error_code)) {
+  bool changed = page->names.size() != before;
+  if (changed && !WriteMarker(platform, folder.path, marker, error_code)) {
     return false;
   }
 
   *placed = place_page();
-  if (*placed) EntryOfPage(platform, &marker, folder.page).names = names;
-  RemoveRun(&marker, platform.ProcessId());
-  DropEndedRuns(platform, &marker);
+  if (*placed) {
+    page = &EntryOfPage(platform, &marker, folder.page);
+    if (page->names != names) {
+      page->names = names;
+      changed = true;
+    }
+  }
+  changed |= RemoveRun(&marker, platform.ProcessId());
+  changed |= DropEndedRuns(platform, &marker);
   // Without the new marker the copies stay: the old one still names what
   // it named, and a later run removes them. A run over an unchanged
   // folder changes nothing in it.
   int ignored = 0;
-  if (marker.entries != as_read.entries &&
-      !WriteMarker(platform, folder.path, marker, &ignored)) {
+  if (changed && !WriteMarker(platform, folder.path, marker, &ignored)) {
     return true;
   }
-  CopyNameSet named;
-  for (const MarkerEntry& entry : marker.entries) {
-    named.insert(entry.names.begin(), entry.names.end());
-  }
+  const auto named = [&](const std::string& name) {
+    return std::any_of(
+        marker.entries.begin(), marker.entries.end(),
+        [&](const MarkerEntry& entry) { return entry.names.count(name) > 0; });
+  };
   const auto remove_unnamed = [&](const CopyNameSet& candidates) {
     for (const std::string& name : candidates) {
-      if (named.count(name) == 0) {
+      if (!named(name)) {
         platform.RemoveFile(InFolder(platform, folder.path, name));
       }
     }

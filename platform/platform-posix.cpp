@@ -191,8 +191,17 @@ class PosixPlatform : public Platform {
 
   bool ReadFile(std::string_view path, std::string* bytes) override {
     bytes->clear();
-    int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking in open: a FIFO of that name would wait for a writer.
+    int fd =
+        ::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    // Only a regular file has an end: a device (a link to /dev/zero) or a
+    // pipe could be read for ever.
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return false;
+    }
     char buffer[65536];
     for (;;) {
       ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -339,18 +340,25 @@ class Win32Platform : public Platform {
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
     if (!file) return false;
+    // Only a file on a disk has an end (Wine also opens a POSIX device or
+    // pipe behind a link), and no more than its size is read.
+    LARGE_INTEGER size;
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
+        !GetFileSizeEx(file.Get(), &size)) {
+      return false;
+    }
+    uint64_t left = static_cast<uint64_t>(size.QuadPart);
     char buffer[65536];
-    bool ok = true;
-    for (;;) {
+    while (left > 0) {
       DWORD n = 0;
-      if (!::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr)) {
-        ok = false;
-        break;
-      }
+      const DWORD ask =
+          static_cast<DWORD>(std::min<uint64_t>(left, sizeof buffer));
+      if (!::ReadFile(file.Get(), buffer, ask, &n, nullptr)) return false;
       if (n == 0) break;
       bytes->append(buffer, n);
+      left -= n;
     }
-    return ok;
+    return true;
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {

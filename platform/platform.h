@@ -236,7 +236,8 @@ class Platform {
   virtual unsigned FolderReaders() const { return 1; }
   virtual bool FolderExists(std::string_view path) const = 0;
   virtual bool FileExists(std::string_view path) const = 0;
-  // Whole file as raw bytes; false when it cannot be read.
+  // Whole file as raw bytes; false when it cannot be read or is no
+  // regular file (a pipe, a device), which might never end.
   virtual bool ReadFile(std::string_view path, std::string* bytes) = 0;
   // Never null. When the file cannot be created (missing folder, no
   // permission, a read-only target) the result has Failed() set, and its

@@ -170,6 +170,30 @@ def test_a_folder_the_engine_did_not_make_is_refused_untouched(engine, box):
     check(os.path.isfile(os.path.join(folder, MARKER)), "no marker written")
 
 
+def test_a_marker_that_is_no_file_proves_nothing(engine, box):
+    """A FIFO or a link to a device under the marker's name is read neither
+    for ever nor at all: the folder is not the engine's, nothing in it is
+    touched, and the run ends."""
+    src = os.path.join(box.base, "photos")
+    photo(os.path.join(src, "a.jpg"))
+    page = os.path.join(src, "index.html")
+    folder = os.path.join(src, "index_files")
+    copy = os.path.join(folder, "g0123456789abcdef.jpg")
+    # [what, how the marker's name is made]
+    cases = [("a FIFO", lambda path: os.mkfifo(path)),
+             ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path))]
+    for what, make in cases:
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        with open(copy, "wb") as f:
+            f.write(b"the user's")
+        make(os.path.join(folder, MARKER))
+        rc, _, err = run(engine, box, src, page, "--thumbnails")
+        check(rc == 3, f"{what}: exit code {rc}: {err}")
+        check(sorted(os.listdir(folder)) == [os.path.basename(copy), MARKER]
+              and read(copy) == b"the user's", f"{what}: folder touched")
+
+
 def test_what_the_engine_made_is_all_it_removes(engine, box):
     """In its own folder the engine removes only the copies no page in
     place names: a file the user added stays, and so do the copies of a

@@ -145,16 +145,14 @@ int OwnDescriptorNamed(std::string_view path) {
   return -1;
 }
 
-namespace {
-
-// True when no process of that id runs; a reused id keeps a file alive,
-// which errs on the side of keeping it.
 bool ProcessIsGone(uint64_t process_id) {
   if (process_id == 0 || process_id > static_cast<uint64_t>(INT_MAX)) {
     return false;
   }
   return ::kill(static_cast<pid_t>(process_id), 0) != 0 && errno == ESRCH;
 }
+
+namespace {
 
 // Removes the temporary files that killed runs on this target left. A
 // writer holds a lock on its temporary file until it ends, however it ends,

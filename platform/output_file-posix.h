@@ -43,6 +43,10 @@ constexpr std::string_view kTemporaryMark = ".vistrane-";
 // replacing that file would cut it off from the descriptor.
 int OwnDescriptorNamed(std::string_view path);
 
+// True when no process of that id runs; a reused id keeps a file alive,
+// which errs on the side of keeping it.
+bool ProcessIsGone(uint64_t process_id);
+
 // Removes every temporary file in `folder` that no live writer holds,
 // whatever target it was written for.
 void RemoveLeftoverTemporariesIn(std::string_view folder);

@@ -12,6 +12,14 @@
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/wide_text.h"
 
+bool ProcessMayRun(uint64_t process_id) {
+  if (process_id == 0 || process_id > 0xFFFFFFFFu) return true;
+  AutoCloseHandle process(
+      OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process_id)));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+  return WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
 namespace {
 
 // Marks an open file to be removed by the system when its last handle
@@ -50,17 +58,6 @@ std::wstring FinalPathOf(const std::wstring& path) {
 bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// True while the process of that id runs, or when that cannot be told
-// (another user's process): a reused id keeps a file, which errs on the
-// side of keeping it.
-bool ProcessMayRun(uint64_t process_id) {
-  if (process_id == 0 || process_id > 0xFFFFFFFFu) return true;
-  AutoCloseHandle process(
-      OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process_id)));
-  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
-  return WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
 }
 
 // Removes the temporary files that killed runs on this target left, in

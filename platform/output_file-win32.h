@@ -16,6 +16,11 @@ bool IsDevicePath(std::string_view path);
 // Identity and link count of what a \\?\ path leads to, and its own name.
 bool QueryFileIdentity(const std::wstring& path, FileIdentity* out);
 
+// True while the process of that id runs, or when that cannot be told
+// (another user's process): a reused id keeps a file, which errs on the
+// side of keeping it.
+bool ProcessMayRun(uint64_t process_id);
+
 // Removes every temporary file in `folder` that no live writer holds,
 // whatever target it was written for.
 void RemoveLeftoverTemporariesIn(std::string_view folder);

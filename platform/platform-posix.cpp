@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -41,6 +42,39 @@ bool WriteAll(int fd, const char* data, size_t size) {
 namespace {
 
 const char* Environment(const char* name) { return std::getenv(name); }
+
+// flock, not fcntl locks: those belong to the process and go when any of
+// its descriptors of the file closes.
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+  ~PosixFileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<FileLock> LockPosixFile(std::string_view path,
+                                        int* error_code) {
+  const int fd = ::open(std::string(path).c_str(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error_code = errno;
+    return nullptr;
+  }
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+    *error_code = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixFileLock>(fd);
+}
 
 class PosixPlatform : public Platform {
  public:
@@ -157,8 +191,17 @@ class PosixPlatform : public Platform {
 
   bool ReadFile(std::string_view path, std::string* bytes) override {
     bytes->clear();
-    int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking in open: a FIFO of that name would wait for a writer.
+    int fd =
+        ::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    // Only a regular file has an end: a device (a link to /dev/zero) or a
+    // pipe could be read for ever.
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return false;
+    }
     char buffer[65536];
     for (;;) {
       ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -187,6 +230,33 @@ class PosixPlatform : public Platform {
     return true;
   }
 
+  // Each name is looked up from the open folder, not along its whole path.
+  void ReadFileStatusesIn(std::string_view folder,
+                          const std::vector<std::string_view>& names,
+                          std::vector<FileStatus>* statuses,
+                          std::vector<bool>* found) const override {
+    const int fd = ::open(folder.empty() ? "." : std::string(folder).c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      Platform::ReadFileStatusesIn(folder, names, statuses, found);
+      return;
+    }
+    statuses->assign(names.size(), FileStatus());
+    found->assign(names.size(), false);
+    std::string name;
+    for (size_t i = 0; i < names.size(); ++i) {
+      name.assign(names[i]);
+      struct stat info;
+      if (::fstatat(fd, name.c_str(), &info, 0) != 0) continue;
+      (*statuses)[i].size = static_cast<uint64_t>(info.st_size);
+      (*statuses)[i].modified =
+          static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+          info.st_mtim.tv_nsec;
+      (*found)[i] = true;
+    }
+    ::close(fd);
+  }
+
   bool CreateFolder(std::string_view path, int* error_code) override {
     const std::string folder(path);
     if (::mkdir(folder.c_str(), 0777) == 0) return true;
@@ -201,12 +271,31 @@ class PosixPlatform : public Platform {
     return false;
   }
 
+  bool IsLinkToNowhere(std::string_view path) const override {
+    const std::string name(path);
+    struct stat info;
+    return ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+           ::stat(name.c_str(), &info) != 0 &&
+           (errno == ENOENT || errno == ELOOP);
+  }
+
   bool RemoveFile(std::string_view path) override {
     return ::unlink(std::string(path).c_str()) == 0;
   }
 
   void RemoveLeftoverTemporaries(std::string_view folder) override {
     RemoveLeftoverTemporariesIn(folder);
+  }
+
+  std::unique_ptr<FileLock> LockFile(std::string_view path,
+                                     int* error_code) override {
+    return LockPosixFile(path, error_code);
+  }
+  uint64_t ProcessId() const override {
+    return static_cast<uint64_t>(::getpid());
+  }
+  bool ProcessMayRun(uint64_t process_id) const override {
+    return !ProcessIsGone(process_id);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -125,6 +126,34 @@ void ListFileNames(const std::wstring& path, FileIdentity* out) {
     out->all_names_known = out->all_names.size() == out->links;
     return;
   }
+}
+
+// The lock is a byte range of the open file; the system gives it up when
+// the handle closes, also when the process is ended.
+class Win32FileLock : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE file) : file_(file) {}
+
+ private:
+  AutoCloseFile file_;
+};
+
+std::unique_ptr<FileLock> LockWin32File(std::string_view path,
+                                        int* error_code) {
+  AutoCloseFile file(
+      CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    *error_code = static_cast<int>(GetLastError());
+    return nullptr;
+  }
+  OVERLAPPED whole = {};
+  if (!LockFileEx(file.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+    *error_code = static_cast<int>(GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<Win32FileLock>(file.Release());
 }
 
 class Win32Platform : public Platform {
@@ -311,18 +340,25 @@ class Win32Platform : public Platform {
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
     if (!file) return false;
+    // Only a file on a disk has an end (Wine also opens a POSIX device or
+    // pipe behind a link), and no more than its size is read.
+    LARGE_INTEGER size;
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
+        !GetFileSizeEx(file.Get(), &size)) {
+      return false;
+    }
+    uint64_t left = static_cast<uint64_t>(size.QuadPart);
     char buffer[65536];
-    bool ok = true;
-    for (;;) {
+    while (left > 0) {
       DWORD n = 0;
-      if (!::ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr)) {
-        ok = false;
-        break;
-      }
+      const DWORD ask =
+          static_cast<DWORD>(std::min<uint64_t>(left, sizeof buffer));
+      if (!::ReadFile(file.Get(), buffer, ask, &n, nullptr)) return false;
       if (n == 0) break;
       bytes->append(buffer, n);
+      left -= n;
     }
-    return ok;
+    return true;
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
@@ -358,12 +394,41 @@ class Win32Platform : public Platform {
     return false;
   }
 
+  bool IsLinkToNowhere(std::string_view path) const override {
+    const std::wstring name = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      // Wine shows a link whose target is gone as no file at all, yet the
+      // name is taken: no folder of that name can be made.
+      if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+      if (CreateDirectoryW(name.c_str(), nullptr)) {
+        RemoveDirectoryW(name.c_str());
+        return false;
+      }
+      return GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+    AutoCloseFile target(CreateFileW(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !target;
+  }
+
   bool RemoveFile(std::string_view path) override {
     return DeleteFileW(LongPath(path).c_str()) != 0;
   }
 
   void RemoveLeftoverTemporaries(std::string_view folder) override {
     RemoveLeftoverTemporariesIn(folder);
+  }
+
+  std::unique_ptr<FileLock> LockFile(std::string_view path,
+                                     int* error_code) override {
+    return LockWin32File(path, error_code);
+  }
+  uint64_t ProcessId() const override { return GetCurrentProcessId(); }
+  bool ProcessMayRun(uint64_t process_id) const override {
+    return ::ProcessMayRun(process_id);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
@@ -424,9 +489,7 @@ class Win32Platform : public Platform {
   }
   std::string CanonicalFolder(std::string_view path) const override;
   std::string FolderOfFile(std::string_view path) const override;
-  std::string SpelledFolderOfFile(std::string_view path) const override {
-    return FolderOfFile(path);
-  }
+  std::string SpelledFolderOfFile(std::string_view path) const override;
 
  private:
   void WriteToConsole(std::string_view text) {
@@ -504,13 +567,55 @@ std::string Win32Platform::CanonicalFolder(std::string_view path) const {
   return WithoutTrailingSeparator(FullPathName(path, nullptr));
 }
 
-std::string Win32Platform::FolderOfFile(std::string_view path) const {
+std::string Win32Platform::SpelledFolderOfFile(std::string_view path) const {
   // A device (NUL, CON, \\.\...) lies in no folder.
   if (IsDevicePath(path)) return std::string();
   size_t name_at = 0;
   std::string full = FullPathName(path, &name_at);
   if (full.empty()) return std::string();
   return WithoutTrailingSeparator(full.substr(0, name_at));
+}
+
+// The drive ("C:") or share ("\\server\share") a full path starts with.
+std::wstring RootOf(const std::wstring& path) {
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  if (path.rfind(L"\\\\", 0) != 0) return std::wstring();
+  size_t end = path.find(L'\\', 2);
+  if (end != std::wstring::npos) end = path.find(L'\\', end + 1);
+  return path.substr(0, end);
+}
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::string Win32Platform::FolderOfFile(std::string_view path) const {
+  const std::string spelled = SpelledFolderOfFile(path);
+  if (spelled.empty()) return spelled;
+  // The page replaces what a link at its path points to, so that is where
+  // it lands, as on POSIX. Only a link within the same drive or share
+  // counts: a substituted or mapped drive keeps the name it is given.
+  AutoCloseFile file(
+      CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return spelled;
+  std::wstring final_path = Widen(FinalPathOf(file.Get()));
+  if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    final_path = L"\\" + final_path.substr(7);
+  } else if (final_path.rfind(L"\\\\?\\", 0) == 0) {
+    final_path = final_path.substr(4);
+  }
+  const size_t cut = final_path.rfind(L'\\');
+  if (cut == std::wstring::npos) return spelled;
+  const std::wstring lands = final_path.substr(0, cut);
+  const std::wstring given = Widen(spelled);
+  if (!SameIgnoringCase(RootOf(lands), RootOf(given)) ||
+      SameIgnoringCase(lands, given)) {
+    return spelled;
+  }
+  return WithoutTrailingSeparator(Narrow(lands));
 }
 
 }  // namespace

@@ -124,6 +124,14 @@ class OutputFile {
   int error_code_ = 0;
 };
 
+// An exclusive lock on a small file that stands for something several runs
+// share (a folder of copies): held from LockFile() until destroyed, and
+// given up by the system when the process ends, however it ends.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 // What identifies an existing file: its volume and index (device and inode
 // on POSIX), how many names it has, and its own name once links have been
 // followed.
@@ -228,7 +236,8 @@ class Platform {
   virtual unsigned FolderReaders() const { return 1; }
   virtual bool FolderExists(std::string_view path) const = 0;
   virtual bool FileExists(std::string_view path) const = 0;
-  // Whole file as raw bytes; false when it cannot be read.
+  // Whole file as raw bytes; false when it cannot be read or is no
+  // regular file (a pipe, a device), which might never end.
   virtual bool ReadFile(std::string_view path, std::string* bytes) = 0;
   // Never null. When the file cannot be created (missing folder, no
   // permission, a read-only target) the result has Failed() set, and its
@@ -238,10 +247,21 @@ class Platform {
   // Size and modification time of a file (links followed); false when it
   // cannot be found.
   virtual bool ReadFileStatus(std::string_view path, FileStatus* out) const = 0;
+  // ReadFileStatus of each name in one folder (given with its final
+  // separator, or empty for the working folder), in order; (*found)[i]
+  // false where a name cannot be found. Where the system allows, the
+  // folder is looked up once for all of them.
+  virtual void ReadFileStatusesIn(std::string_view folder,
+                                  const std::vector<std::string_view>& names,
+                                  std::vector<FileStatus>* statuses,
+                                  std::vector<bool>* found) const;
   // Makes the folder (its parent must exist). True when a folder is there
   // afterwards, made now or before; otherwise *error_code holds the
   // system's code (a file in the way, no permission, a full disk).
   virtual bool CreateFolder(std::string_view path, int* error_code) = 0;
+  // True when the name at `path` is a link that leads nowhere (its target
+  // is gone), which neither a file nor a folder can be reached through.
+  virtual bool IsLinkToNowhere(std::string_view path) const = 0;
   // Removes one file; false when it could not be removed.
   virtual bool RemoveFile(std::string_view path) = 0;
   // Removes the temporary files that killed runs left in this folder,
@@ -249,6 +269,16 @@ class Platform {
   // call from several threads at once, like CreateOutputFile, ReadFileStatus
   // and RemoveFile.
   virtual void RemoveLeftoverTemporaries(std::string_view folder) = 0;
+  // Waits for the lock on the file at `path`, making the file when it is
+  // missing. Null when it cannot be made or locked; *error_code then holds
+  // the system's code. On a file system without locks the file is taken
+  // unlocked, as there no other run can lock it either.
+  virtual std::unique_ptr<FileLock> LockFile(std::string_view path,
+                                             int* error_code) = 0;
+  // This process's id, and whether a process of that id may still run (a
+  // reused id or one the system will not tell about counts as running).
+  virtual uint64_t ProcessId() const = 0;
+  virtual bool ProcessMayRun(uint64_t process_id) const = 0;
   // False when nothing can be found at the path.
   virtual bool IdentifyFile(std::string_view path, FileIdentity* out) const = 0;
   // The system's own words for an error code from OutputFile::ErrorCode().

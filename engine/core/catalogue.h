@@ -85,7 +85,10 @@
   X(ReasonErrorCode) \
   X(ReasonPageIsAnImage) \
   X(ReasonNoCodec) \
-  X(PosterFailed)
+  X(PosterFailed) \
+  X(ThumbnailNoFolder) \
+  X(CopiesFolderNotOurs) \
+  X(CopiesFolderLinkToNowhere)
 // clang-format on
 
 enum class Msg : int {

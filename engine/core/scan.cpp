@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "engine/core/console.h"
+#include "engine/core/copies_mark.h"
 #include "engine/core/folder_read_ahead.h"
 #include "engine/core/output_target.h"
 
@@ -178,7 +179,10 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
       if (!read_ahead.Take(frame.ticket, &child.listing, &child.ticket)) {
         continue;
       }
-      if (!entered.FirstVisit(child.listing)) {
+      // A folder of copies is the page's, not the user's: whichever page
+      // made it, its copies are never pictures of the tree.
+      if (IsCopiesFolder(name, child.listing) ||
+          !entered.FirstVisit(child.listing)) {
         read_ahead.Skip(child.ticket);
         continue;
       }

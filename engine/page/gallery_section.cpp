@@ -29,11 +29,12 @@ const ImageCopies* CopiesOf(const PageInput& input, size_t k) {
   return k < input.copies.size() ? &input.copies[k] : nullptr;
 }
 
-// A copy's address: a path from the page's own folder, so no image base.
-void BuildCopyAddress(std::string* into, std::string_view copy,
-                      char separator) {
-  into->clear();
-  AppendWebPath(into, copy, separator);
+// A copy's address: a path from the folder the page lands in, after the
+// base that leads there.
+void BuildCopyAddress(std::string* into, std::string_view copies_base,
+                      std::string_view copy, char separator) {
+  into->assign(copies_base);
+  AppendWebPath(into, copy, separator, copies_base.empty());
 }
 
 // The length the engine read from a video when it made its poster, or -1:
@@ -47,8 +48,9 @@ int64_t KnownLength(const ImageCopies* copies) {
 // A video's static cell: a span, as an img cannot hold a player's frame and
 // the length over it; the page's script fills it in when it comes into view.
 void WriteStaticVideoCell(PageStream& out, const ImageAddress& image,
-                          const ImageCopies* copies, std::string* copy_address,
-                          size_t k, char separator) {
+                          const ImageCopies* copies,
+                          std::string_view copies_base,
+                          std::string* copy_address, size_t k, char separator) {
   PutText(out, "<span class='thumb thumb-video' src='");
   PutHtmlEscaped(out, image.address);
   PutText(out, "' data-index='");
@@ -56,7 +58,7 @@ void WriteStaticVideoCell(PageStream& out, const ImageAddress& image,
   PutText(out, "' aria-label='");
   PutHtmlEscaped(out, ImageDisplayName(image.readable, separator));
   if (copies != nullptr && !copies->grid.empty()) {
-    BuildCopyAddress(copy_address, copies->grid, separator);
+    BuildCopyAddress(copy_address, copies_base, copies->grid, separator);
     PutText(out, "' data-poster='");
     PutHtmlEscaped(out, *copy_address);
   }
@@ -78,18 +80,21 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
     BuildImageAddress(&image, input.imageBase, images[k], separator);
     const ImageCopies* copies = CopiesOf(input, k);
     if (input.hasVideos && IsVideo(images[k])) {
-      WriteStaticVideoCell(out, image, copies, &copy_address, k, separator);
+      WriteStaticVideoCell(out, image, copies, input.copiesBase, &copy_address,
+                           k, separator);
       continue;
     }
     PutText(out, "<img class='thumb' src='");
     if (copies != nullptr && !copies->grid.empty()) {
       // The thumbnail is what the grid loads; what the viewer opens stays
       // in an attribute of its own.
-      BuildCopyAddress(&copy_address, copies->grid, separator);
+      BuildCopyAddress(&copy_address, input.copiesBase, copies->grid,
+                       separator);
       PutHtmlEscaped(out, copy_address);
       PutText(out, "' data-full='");
       if (!copies->viewer.empty()) {
-        BuildCopyAddress(&copy_address, copies->viewer, separator);
+        BuildCopyAddress(&copy_address, input.copiesBase, copies->viewer,
+                         separator);
         PutHtmlEscaped(out, copy_address);
       } else {
         PutHtmlEscaped(out, image.address);
@@ -141,14 +146,16 @@ void WriteManifest(const PageInput& input, PageStream& out,
     // What the viewer opens: the original, or the copy of a picture that
     // browsers cannot show.
     if (copies != nullptr && !copies->viewer.empty()) {
-      BuildCopyAddress(&copy_address, copies->viewer, separator);
+      BuildCopyAddress(&copy_address, input.copiesBase, copies->viewer,
+                       separator);
       PutScriptEscaped(out, copy_address);
     } else {
       PutScriptEscaped(out, image.address);
     }
     if (copies != nullptr && !copies->grid.empty()) {
       PutText(out, page_records::kImageThumbnail);
-      BuildCopyAddress(&copy_address, copies->grid, separator);
+      BuildCopyAddress(&copy_address, input.copiesBase, copies->grid,
+                       separator);
       PutScriptEscaped(out, copy_address);
     }
     PutText(out, page_records::kImageName);

@@ -19,6 +19,10 @@ struct PageInput {
   // file: URL); empty when the page lies in the source folder. The writer
   // fills it from the output path.
   std::string imageBase;
+  // The same for the copies' paths, which lead from the folder the page
+  // lands in: empty unless the page is reached through a link that
+  // leads elsewhere.
+  std::string copiesBase;
   // Whether any image is a video: only then does the page carry the video
   // cells, player and styles, so a page of pictures stays as it was.
   bool hasVideos = false;
@@ -31,11 +35,7 @@ struct PageInput {
 // any image is a video are the writer's to find, from where the page goes
 // and from the list it is handed.
 inline PageInput PageInputOf(EngineState& engine) {
-  return PageInput{engine.options,
-                   engine.catalogue,
-                   engine.libraries,
-                   *engine.platform,
-                   engine.copies,
-                   std::string(),
-                   false};
+  return PageInput{
+      engine.options, engine.catalogue, engine.libraries, *engine.platform,
+      engine.copies,  std::string(),    std::string(),    false};
 }

@@ -10,15 +10,17 @@
 
 namespace {
 
-std::string ImageBaseFor(const PageInput& input, std::string_view output_path) {
+// What the page puts before a path from `target` (a canonical folder) so
+// that it reaches it from the page's folder.
+std::string BaseFor(const PageInput& input, std::string_view output_path,
+                    const std::string& target) {
   Platform& platform = input.platform;
   const char separator = input.Separator();
   const auto fold = [&platform](std::string_view name) {
     return platform.ComparableName(name);
   };
-  const std::string source = platform.CanonicalFolder(input.options.sourceDir);
   const std::string lands_in = platform.FolderOfFile(output_path);
-  const std::string base = ImageBase(lands_in, source, separator, fold);
+  const std::string base = ImageBase(lands_in, target, separator, fold);
   // A link on the way to the page gives it a second address: the one the
   // user typed and the engine prints, beside the one the page lands at.
   // The pictures must be found from both.
@@ -27,14 +29,28 @@ std::string ImageBaseFor(const PageInput& input, std::string_view output_path) {
   const auto serves = [&](const std::string& made_for,
                           const std::string& opened_from) {
     const std::string reached =
-        FollowRelativeSteps(opened_from, made_for, source, separator, fold);
-    return !reached.empty() && platform.CanonicalFolder(reached) == source;
+        FollowRelativeSteps(opened_from, made_for, target, separator, fold);
+    return !reached.empty() && platform.CanonicalFolder(reached) == target;
   };
   if (serves(lands_in, spelled)) return base;
   if (serves(spelled, lands_in)) {
-    return ImageBase(spelled, source, separator, fold);
+    return ImageBase(spelled, target, separator, fold);
   }
-  return SourceFolderUrl(source, separator);
+  return SourceFolderUrl(target, separator);
+}
+
+std::string ImageBaseFor(const PageInput& input, std::string_view output_path) {
+  return BaseFor(input, output_path,
+                 input.platform.CanonicalFolder(input.options.sourceDir));
+}
+
+// The copies lie in a folder beside the file the page lands in; their
+// paths start from there, so the page's second address needs the same
+// rule as the pictures to reach them.
+std::string CopiesBaseFor(const PageInput& input,
+                          std::string_view output_path) {
+  if (input.copies.empty()) return std::string();
+  return BaseFor(input, output_path, input.platform.FolderOfFile(output_path));
 }
 
 }  // namespace
@@ -60,6 +76,7 @@ bool WriteGalleryPage(const PageInput& run_input, std::string_view output_path,
   PageInput input = run_input;
   input.imageBase = ImageBaseFor(input, output_path);
   input.hasVideos = std::any_of(images.begin(), images.end(), IsVideo);
+  input.copiesBase = CopiesBaseFor(input, output_path);
   PageStream out;
   StartPageStream(&out, file.get());
   WritePageHead(input, out, 1, total_pages);

@@ -6,6 +6,7 @@
 #include "engine/core/scan.h"
 #include "engine/page/page_writer.h"
 #include "engine/thumbnails/browser_formats.h"
+#include "engine/thumbnails/copies_folder.h"
 #include "engine/thumbnails/image_copies.h"
 
 namespace {
@@ -62,16 +63,38 @@ int InitEngine(EngineState& engine, const LibraryBlocks& blocks) {
 }
 
 // The thumbnails and viewer copies beside the page, before the page that
-// points at them. False after an output failure has been reported.
+// points at them. False after an output failure has been reported. A page
+// that is no file in a folder is written without copies: the originals
+// serve it as they serve any page, and a command line that works without
+// --thumbnails works with it.
 bool MakeCopies(EngineState& engine, std::string_view output_path,
-                std::vector<std::string>* stale) {
+                CopiesFolder* folder, CopyNameSet* in_use) {
+  Platform& platform = *engine.platform;
+  int error_code = 0;
+  switch (OpenCopiesFolder(platform, output_path, folder, &error_code)) {
+    case CopiesFolderCheck::kReady:
+      break;
+    case CopiesFolderCheck::kNoPlace:
+      LogLine(engine,
+              engine.Text(Msg::ThumbnailNoFolder) + std::string(output_path));
+      return true;
+    case CopiesFolderCheck::kNotOurs:
+      return ReportOutputFailure(engine, folder->path,
+                                 engine.Text(Msg::CopiesFolderNotOurs), 0);
+    case CopiesFolderCheck::kLinkToNowhere:
+      return ReportOutputFailure(
+          engine, folder->path, engine.Text(Msg::CopiesFolderLinkToNowhere), 0);
+    case CopiesFolderCheck::kFailed:
+      return ReportOutputFailure(
+          engine, folder->path, platform.DescribeError(error_code), error_code);
+  }
   CopyFailure failure;
-  if (MakeImageCopies(engine, engine.makeImageCodec, output_path, &failure,
-                      stale)) {
+  if (MakeImageCopies(engine, engine.makeImageCodec, *folder, &failure,
+                      in_use)) {
     return true;
   }
   return ReportOutputFailure(engine, failure.path,
-                             engine.platform->DescribeError(failure.errorCode),
+                             platform.DescribeError(failure.errorCode),
                              failure.errorCode);
 }
 
@@ -144,28 +167,47 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   // The page never takes the place of a picture it shows.
   const bool output_is_an_image =
       OutputIsAnImage(engine, o.outputPath, engine.images);
-  std::vector<std::string> stale_copies;
+  CopiesFolder copies_folder;
+  CopyNameSet copies_named;
   if (o.thumbnails && !output_is_an_image &&
-      !MakeCopies(engine, o.outputPath, &stale_copies)) {
+      !MakeCopies(engine, o.outputPath, &copies_folder, &copies_named)) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;
   }
   LogLine(engine, engine.Text(Msg::GenStart));
   int error_code = 0;
-  const bool written =
-      output_is_an_image
-          ? ReportOutputFailure(engine, o.outputPath,
-                                engine.Text(Msg::ReasonPageIsAnImage), 0)
-          : WriteGalleryPage(PageInputOf(engine), o.outputPath, engine.images,
-                             &error_code) ||
-                ReportOutputFailure(engine, o.outputPath,
-                                    engine.platform->DescribeError(error_code),
-                                    error_code);
+  const auto write_page = [&] {
+    return output_is_an_image
+               ? ReportOutputFailure(engine, o.outputPath,
+                                     engine.Text(Msg::ReasonPageIsAnImage), 0)
+               : WriteGalleryPage(PageInputOf(engine), o.outputPath,
+                                  engine.images, &error_code) ||
+                     ReportOutputFailure(
+                         engine, o.outputPath,
+                         engine.platform->DescribeError(error_code),
+                         error_code);
+  };
+  bool written = false;
+  if (engine.copies.empty()) {
+    written = write_page();
+  } else {
+    // The page goes into place and the copies it no longer names go in
+    // one turn of the folder's lock, so another run on the folder never
+    // sees a page in place that names a copy it may remove.
+    std::string failed_path;
+    int folder_error = 0;
+    if (!PlacePageAndCopies(*engine.platform, copies_folder, copies_named,
+                            write_page, &written, &failed_path,
+                            &folder_error)) {
+      ReportOutputFailure(engine, failed_path,
+                          engine.platform->DescribeError(folder_error),
+                          folder_error);
+    }
+  }
   if (!written) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;
   }
-  RemoveStaleCopies(*engine.platform, stale_copies);
   LogLine(engine, engine.Text(Msg::GenSuccess) + o.outputPath);
   return kExitSuccess;
 }

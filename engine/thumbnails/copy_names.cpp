@@ -10,7 +10,6 @@ namespace {
 // different (another encoder setting, another colour handling), so that a
 // later build does not keep the older copies.
 constexpr std::string_view kCopyForm = "1";
-constexpr size_t kHashDigits = 16;
 constexpr std::string_view kCopySuffix = ".jpg";
 
 // FNV-1a over the fields, each closed by a zero byte so that no two lists
@@ -63,7 +62,7 @@ std::string CopiesFolderOf(std::string_view output_path) {
           kPageSuffix) {
     stem.remove_suffix(kPageSuffix.size());
   }
-  return std::string(stem) + "_files";
+  return std::string(stem) + std::string(kCopiesFolderSuffix);
 }
 
 std::string CopyName(CopyKind kind, std::string_view relative_path,
@@ -86,14 +85,4 @@ std::string CopyName(CopyKind kind, std::string_view relative_path,
   }
   name.append(kCopySuffix);
   return name;
-}
-
-bool IsCopyName(std::string_view name) {
-  if (name.size() != 1 + kHashDigits + kCopySuffix.size()) return false;
-  if (name[0] != 'g' && name[0] != 'v' && name[0] != 'p') return false;
-  for (size_t i = 1; i <= kHashDigits; ++i) {
-    const char c = name[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return name.substr(1 + kHashDigits) == kCopySuffix;
 }

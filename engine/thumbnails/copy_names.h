@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/copies_mark.h"  // IsCopyName, kCopiesFolderSuffix
 #include "platform/image_codec.h"
 #include "platform/platform.h"
 
@@ -23,12 +24,9 @@ enum class CopyKind {
   kPoster,  // a video's frame, shown in its grid cell
 };
 
-// "g", "v" or "p", 16 lower-case hex digits of the hash of the picture's path
-// relative to the source folder, its size and modification time, the
-// request and the form of the copies, then ".jpg".
+// "g", "v" or "p" (poster), 16 lower-case hex digits (IsCopyName) of the hash of the
+// picture's path relative to the source folder, its size and modification time,
+// the request and the form of the copies, then ".jpg".
 std::string CopyName(CopyKind kind, std::string_view relative_path,
                      const FileStatus& status,
                      const ScaledImageRequest& request);
-
-// True for a name CopyName can make.
-bool IsCopyName(std::string_view name);

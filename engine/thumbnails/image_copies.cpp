@@ -15,6 +15,7 @@
 #include "engine/core/media_kinds.h"
 #include "engine/core/scan.h"
 #include "engine/thumbnails/browser_formats.h"
+#include "engine/thumbnails/copies_folder.h"
 #include "engine/thumbnails/copy_names.h"
 #include "engine/thumbnails/copy_progress.h"
 #include "engine/thumbnails/video_posters.h"
@@ -152,6 +153,11 @@ void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
   }
 }
 
+// Up to and including the last separator.
+std::string_view DirectoryOf(std::string_view image) {
+  return image.substr(0, image.size() - LastPathComponent(image).size());
+}
+
 // Lower case, for comparing with the codec's and the browsers' lists.
 std::string LoweredExtension(std::string_view image) {
   return AsciiLower(ExtensionOf(LastPathComponent(image)));
@@ -172,36 +178,6 @@ void WarnMissingDecoders(EngineState& engine,
   LogLine(engine, engine.Text(Msg::ThumbnailNoDecoder) + list);
 }
 
-// Copies of this program's naming that no image uses any more. Nothing
-// else in the folder is touched.
-std::vector<std::string> StaleCopies(
-    const std::string& folder, char separator, const FolderListing& listing,
-    const std::unordered_set<std::string>& in_use) {
-  std::vector<std::string> stale;
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    const std::string_view name = listing.Name(i);
-    if (listing.entries[i].is_folder || !IsCopyName(name)) continue;
-    if (in_use.count(std::string(name)) > 0) continue;
-    stale.push_back(folder + separator + std::string(name));
-  }
-  return stale;
-}
-
-// The page replaces what a link at its path points to, so its folder of
-// copies goes beside that file, where the page's addresses lead.
-std::string WhereThePageLands(const Platform& platform,
-                              std::string_view output_path) {
-  FileIdentity identity;
-  if (!platform.IdentifyFile(output_path, &identity)) {
-    return std::string(output_path);
-  }
-  const std::string folder = platform.FolderOfFile(output_path);
-  if (folder.empty() || identity.name.empty()) return std::string(output_path);
-  std::string path = folder;
-  if (path.back() != platform.Separator()) path.push_back(platform.Separator());
-  return path + identity.name;
-}
-
 }  // namespace
 
 ScaledImageRequest GridCopyRequest(int64_t thumb_size) {
@@ -216,70 +192,55 @@ ScaledImageRequest ViewerCopyRequest() {
 }
 
 bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
-                     std::string_view output_path, CopyFailure* failure,
-                     std::vector<std::string>* stale) {
+                     CopiesFolder& copies_folder, CopyFailure* failure,
+                     CopyNameSet* in_use) {
   Platform& platform = *engine.platform;
-  const char separator = engine.Separator();
   const std::vector<ImageEntry>& images = engine.images;
-  const std::string folder =
-      CopiesFolderOf(WhereThePageLands(platform, output_path));
-  // The page reaches its folder by the folder's own name.
-  const std::string from_page =
-      std::string(LastPathComponent(folder)) + separator;
-
-  int error_code = 0;
-  if (!platform.CreateFolder(folder, &error_code)) {
-    failure->path = folder;
-    failure->errorCode = error_code;
-    return false;
-  }
-  // What a killed run left goes before the listing, which then holds only
-  // finished copies (and, on POSIX, spares every copy's writer a listing
-  // of its own in search of leftovers).
-  platform.RemoveLeftoverTemporaries(folder);
-  FolderListing listing;
-  platform.ListFolder(folder, &listing);
-  std::unordered_set<std::string> present;
-  for (size_t i = 0; i < listing.entries.size(); ++i) {
-    if (!listing.entries[i].is_folder) present.emplace(listing.Name(i));
-  }
+  const std::string& folder = copies_folder.path;
+  const std::string& from_page = copies_folder.fromPage;
 
   CopyWork work;
   work.grid = GridCopyRequest(engine.options.thumbSize);
   work.viewer = ViewerCopyRequest();
   engine.copies.assign(images.size(), ImageCopies());
-  std::unordered_set<std::string> in_use;
+  in_use->clear();
   std::vector<CopyJob> wanted;
   size_t images_with_copies = 0;
   const std::string& source = engine.options.sourceDir;
+  // A folder's pictures follow each other in scan order: their sizes and
+  // times are read a folder at a time.
+  std::vector<std::string_view> names;
+  std::vector<FileStatus> statuses;
+  std::vector<bool> found;
+  size_t group_start = 0;
   for (size_t k = 0; k < images.size(); ++k) {
-    FileStatus status;
+    if (k == group_start + names.size()) {
+      group_start = k;
+      names.clear();
+      const std::string_view directory = DirectoryOf(images[k]);
+      for (size_t j = k;
+           j < images.size() && DirectoryOf(images[j]) == directory; ++j) {
+        names.push_back(LastPathComponent(images[j]));
+      }
+      platform.ReadFileStatusesIn(source + std::string(directory), names,
+                                  &statuses, &found);
+    }
     // Gone since the scan: the page still names it, as it would anyway.
-    if (!platform.ReadFileStatus(source + images[k], &status)) continue;
+    if (!found[k - group_start]) continue;
+    const FileStatus& status = statuses[k - group_start];
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
-    // True when the copy is there already.
     const auto want = [&](CopyKind kind, const ScaledImageRequest& request,
-                          std::string* address, std::string* made = nullptr) {
+                          std::string* address) {
       std::string name = CopyName(kind, images[k], status, request);
       *address = from_page + name;
-      in_use.insert(name);
-      if (present.count(name) > 0) {
-        if (made != nullptr) *made = folder + separator + name;
-        return true;
+      if (in_use->insert(name).second) {
+        wanted.push_back(CopyJob{k, kind, std::move(name)});
       }
-      wanted.push_back(CopyJob{k, kind, std::move(name)});
-      return false;
     };
     // A video's cell shows a frame of it; the viewer plays the file.
     if (IsVideo(images[k])) {
-      // A poster made by an earlier run carries the length it read.
-      std::string made;
-      std::string poster;
-      if (want(CopyKind::kPoster, work.grid, &copies.grid, &made) &&
-          platform.ReadFile(made, &poster)) {
-        copies.durationSeconds = LengthInPoster(poster);
-      }
+      want(CopyKind::kPoster, work.grid, &copies.grid);
       continue;
     }
     want(CopyKind::kGrid, work.grid, &copies.grid);
@@ -287,6 +248,27 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
       want(CopyKind::kViewer, work.viewer, &copies.viewer);
     }
   }
+
+  // What the folder holds is known only once this run's copies are safe
+  // from other runs' removal.
+  int error_code = 0;
+  if (!ReserveCopies(platform, &copies_folder, *in_use, &failure->path,
+                     &error_code)) {
+    failure->errorCode = error_code != 0 ? error_code : -1;
+    return false;
+  }
+  // A poster made by an earlier run carries the length it read.
+  for (const CopyJob& job : wanted) {
+    std::string poster;
+    if (job.kind == CopyKind::kPoster &&
+        copies_folder.listed.count(job.name) > 0 &&
+        platform.ReadFile(folder + platform.Separator() + job.name, &poster)) {
+      engine.copies[job.image].durationSeconds = LengthInPoster(poster);
+    }
+  }
+  std::erase_if(wanted, [&](const CopyJob& job) {
+    return copies_folder.listed.count(job.name) > 0;
+  });
 
   // The codec library is loaded only when there is something to make: a
   // run over an unchanged folder costs its listing and one look at each
@@ -376,13 +358,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     LogLine(engine, engine.Text(warning) + images[job.image] + " (" +
                         work.errors[j] + ")");
   }
-  *stale = StaleCopies(folder, separator, listing, in_use);
   return true;
-}
-
-void RemoveStaleCopies(Platform& platform,
-                       const std::vector<std::string>& stale) {
-  for (const std::string& path : stale) platform.RemoveFile(path);
 }
 
 void DropOwnCopies(EngineState& engine, std::string_view output_path) {

@@ -1,7 +1,7 @@
 // The thumbnail stage, between the scan and the page writer: which images
-// need copies, their names in the folder beside the page, the worker pool
-// that makes them through the platform's codec, and the removal of copies
-// no image uses any more.
+// need copies, their names in the folder beside the page, and the worker
+// pool that makes them through the platform's codec. Whose folder it is
+// and which copies may go is copies_folder's.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine_state.h"
+#include "engine/thumbnails/copies_folder.h"
 #include "platform/image_codec.h"
 
 // How the copies are asked of the codec: the grid's cells are squares of
@@ -26,21 +27,20 @@ struct CopyFailure {
   int errorCode = 0;
 };
 
-// Fills engine.copies, one per image, making what is missing in
-// CopiesFolderOf(output_path) on every core. A picture that cannot be
-// decoded gets a warning line and keeps its original; so do the pictures
-// of a format the codec has no decoder for (one line for all of them). False on
-// an output failure, described in *failure. *stale gets the copies of this
-// program's naming that no image uses any more, for RemoveStaleCopies
-// once the new page is in place: until then the old page may show them.
-// Makes the system's codec; called only when some copy is to be made.
+// Fills engine.copies, one per image, making what is missing in the
+// folder on every core. A picture that cannot be decoded gets a warning
+// line and keeps its original; so do the pictures of a format the codec
+// has no decoder for (one line for all of them). False on an output
+// failure, described in *failure. *in_use gets the names of the copies
+// the page will name, for the handover once the page is in place (the
+// copies no page names go only then: until then the old page shows
+// them). Makes the system's codec; called only when some copy is to be
+// made.
 using ImageCodecMaker = std::function<std::unique_ptr<ImageCodec>()>;
 
 bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
-                     std::string_view output_path, CopyFailure* failure,
-                     std::vector<std::string>* stale);
-void RemoveStaleCopies(Platform& platform,
-                       const std::vector<std::string>& stale);
+                     CopiesFolder& folder, CopyFailure* failure,
+                     CopyNameSet* in_use);
 
 // Drops from engine.images the copies an earlier run left in the folder
 // beside the page, when that folder lies inside the source folder: they

@@ -21,6 +21,14 @@ pytestmark = pytest.mark.skipif(
     reason="ImageMagick and exiftool make the photos")
 
 COPY_NAME = re.compile(r"^[gv][0-9a-f]{16}\.jpg$")
+# What the engine keeps in a folder of copies beside the copies: the marker
+# that says the folder is its own, and the file runs take turns by.
+ENGINE_FILES = {"vistrane-copies.txt", "vistrane-copies.lock"}
+
+
+def copy_names(folder):
+    """The copies in the folder, sorted."""
+    return sorted(n for n in os.listdir(folder) if COPY_NAME.match(n))
 
 
 def magick(*args):
@@ -82,10 +90,11 @@ def manifest(page_bytes):
 
 
 def copies_in(folder):
-    """{name: (size, modification time in ns)} of the folder's files."""
+    """{name: (size, modification time in ns)} of the folder's files, but
+    the engine's marker and lock."""
     return {name: (os.stat(os.path.join(folder, name)).st_size,
                    os.stat(os.path.join(folder, name)).st_mtime_ns)
-            for name in os.listdir(folder)}
+            for name in os.listdir(folder) if name not in ENGINE_FILES}
 
 
 def test_thumbnails_are_upright_squares_of_twice_the_size(engine, box):
@@ -221,7 +230,7 @@ def test_a_broken_picture_falls_back_to_its_original(engine, box):
         warning = [line for line in lines if line.startswith(
             f"[TS] [Warning] No thumbnail, the original is shown: {name}.jpg")]
         check(len(warning) == 1, f"{name}: no warning in {lines}")
-    check(len(os.listdir(os.path.join(src, "index_files"))) == 1,
+    check(len(copy_names(os.path.join(src, "index_files"))) == 1,
           "a copy of a broken picture was written")
 
 
@@ -239,7 +248,7 @@ def test_an_interrupted_run_leaves_only_whole_copies(engine, box):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 20
         while time.time() < deadline and (
-                not os.path.isdir(folder) or len(os.listdir(folder)) < 4):
+                not os.path.isdir(folder) or len(copy_names(folder)) < 4):
             time.sleep(0.005)
         process.send_signal(ending)
         process.wait(timeout=30)
@@ -250,11 +259,12 @@ def test_an_interrupted_run_leaves_only_whole_copies(engine, box):
                 check(data.startswith(b"\xff\xd8") and data.endswith(b"\xff\xd9"),
                       f"{ending.name}: {name} is not a whole JPEG")
             else:
-                check(name.startswith(".vistrane-") and name.endswith(".tmp"),
+                check(name in ENGINE_FILES or (name.startswith(".vistrane-")
+                                               and name.endswith(".tmp")),
                       f"{ending.name}: stray file {name}")
         rc, _, _ = run(engine, box, src, "--thumbnails")
         check(rc == 0, f"{ending.name}: the next run failed ({rc})")
-        left = sorted(os.listdir(folder))
+        left = sorted(set(os.listdir(folder)) - ENGINE_FILES)
         check(len(left) == 48 and all(COPY_NAME.match(n) for n in left),
               f"{ending.name}: after the next run {left[:5]}...")
 
@@ -333,9 +343,11 @@ def test_a_page_behind_a_link_gets_its_copies_where_it_lands(engine, box):
     check(rc == 0, f"exit code {rc}: {lines}")
     check(os.path.islink(link), "the link was replaced")
     record = manifest(read_page(real))["a"]
-    check(record["g"].startswith("Gallery_files/"), f"{record}")
-    check(os.path.isfile(os.path.join(elsewhere, record["g"])),
-          "the copy is not beside the page")
+    # Opened by either name, the page finds its copy.
+    check(record["g"].startswith("../site/Gallery_files/"), f"{record}")
+    for opened_from in (src, elsewhere):
+        check(os.path.isfile(os.path.join(opened_from, record["g"])),
+              f"the copy is not found from {opened_from}")
     check(not os.path.exists(os.path.join(src, "index_files")),
           "a folder was made beside the link")
 
@@ -355,7 +367,7 @@ def test_two_runs_at_once_on_one_page_both_finish_with_whole_copies(
         check(process.returncode == 0,
               f"exit code {process.returncode}: {err!r}")
     folder = os.path.join(src, "index_files")
-    names = sorted(os.listdir(folder))
+    names = sorted(set(os.listdir(folder)) - ENGINE_FILES)
     check(len(names) == 24 and all(COPY_NAME.match(n) for n in names),
           f"{len(names)} files: {names[:4]}...")
     for name in names:

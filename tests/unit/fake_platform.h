@@ -54,7 +54,12 @@ class FakePlatform : public Platform {
   // with the value ("/p/r" -> "/p/l" makes "/p/r/x" list "/p/l/x").
   std::map<std::string, std::string, std::less<>> links;
 
+  // This run's process id, and the ids of other runs still alive.
+  uint64_t process_id = 4242;
+  std::set<uint64_t> other_live_processes;
+
   // --- what a test reads ---
+  std::vector<std::string> locks_taken;  // LockFile's paths, in call order
   std::string console;
   std::string error_stream;
   std::vector<ConsoleColour> colours;
@@ -199,6 +204,11 @@ class FakePlatform : public Platform {
     made_folders_.insert(folder);
     return true;
   }
+  // Links whose target is gone.
+  std::set<std::string, std::less<>> links_to_nowhere;
+  bool IsLinkToNowhere(std::string_view path) const override {
+    return links_to_nowhere.count(path) > 0;
+  }
   bool RemoveFile(std::string_view path) override {
     std::lock_guard<std::mutex> lock(mutex_);
     removed.emplace_back(path);
@@ -218,6 +228,18 @@ class FakePlatform : public Platform {
       }
     }
   }
+  // One run at a time: the lock only makes its file, as the system does.
+  std::unique_ptr<FileLock> LockFile(std::string_view path, int*) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    locks_taken.emplace_back(path);
+    files.emplace(std::string(path), std::string());
+    return std::make_unique<FileLock>();
+  }
+  uint64_t ProcessId() const override { return process_id; }
+  bool ProcessMayRun(uint64_t id) const override {
+    return id == process_id || other_live_processes.count(id) > 0;
+  }
+
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
     ++identifications;
     auto it = file_identities.find(path);
@@ -258,6 +280,8 @@ class FakePlatform : public Platform {
     auto it = canonical.find(path);
     return it == canonical.end() ? std::string() : it->second;
   }
+  // A file's folder as `canonical` gives it; a path missing there lies in
+  // no folder, as a device or a pipe.
   std::string FolderOfFile(std::string_view path) const override {
     return CanonicalFolder(path);
   }

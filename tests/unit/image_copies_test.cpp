@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ constexpr char kFolder[] = "/pics/index_files";
 struct CopiesFixture : EngineFixture {
   FakeImageCodec codec;
   CopyFailure failure;
-  std::vector<std::string> stale;
+  CopiesFolder folder;
+  CopyNameSet named;
   int codecs_made = 0;
 
   // The stage owns the codec it is handed; the fixture keeps the one that
@@ -48,6 +50,7 @@ struct CopiesFixture : EngineFixture {
     platform.files["/pics/sub/b.heic"] = "bbbbbb";
     platform.files["/pics/c.png"] = "cc";
     platform.modified_times["/pics/a.jpg"] = 1000;
+    platform.canonical["/pics/index.html"] = "/pics";
   }
 
   bool no_codec = false;  // the system has none that starts
@@ -55,27 +58,38 @@ struct CopiesFixture : EngineFixture {
   bool Make() {
     engine.copies.clear();
     platform.console.clear();
-    stale.clear();
     const ImageCodecMaker maker = [this] {
       ++codecs_made;
       return no_codec ? nullptr
                       : std::unique_ptr<ImageCodec>(new SharedCodec(&codec));
     };
-    if (!MakeImageCopies(engine, maker, "/pics/index.html", &failure, &stale)) {
+    int error_code = 0;
+    if (OpenCopiesFolder(platform, "/pics/index.html", &folder, &error_code) !=
+        CopiesFolderCheck::kReady) {
+      failure = CopyFailure{folder.path, error_code};
       return false;
     }
-    RemoveStaleCopies(platform, stale);
-    return true;
+    if (!MakeImageCopies(engine, maker, folder, &failure, &named)) {
+      return false;
+    }
+    bool placed = false;
+    std::string failed_path;
+    return PlacePageAndCopies(
+               platform, folder, named, [] { return true; }, &placed,
+               &failed_path, &error_code) &&
+           placed;
   }
 
   std::string InFolder(const std::string& address) const {
     return "/pics/" + address;
   }
 
+  // The copies in the folder, without the marker and its lock.
   Strings FolderNames() const {
     Strings names;
     for (const auto& [path, bytes] : platform.files) {
-      if (path.rfind(std::string(kFolder) + "/", 0) == 0) {
+      if (path.rfind(std::string(kFolder) + "/", 0) == 0 &&
+          IsCopyName(LastPathComponent(path))) {
         names.push_back(path.substr(sizeof kFolder));
       }
     }
@@ -119,12 +133,18 @@ TEST(MakeImageCopies, ASecondRunOverUnchangedPicturesWritesNothing) {
   CopiesFixture f;
   ASSERT_TRUE(f.Make());
   const std::vector<ImageCopies> first = f.engine.copies;
-  const size_t commits = f.platform.commits.size();
+  const auto copies_written = [&f] {
+    return std::count_if(f.platform.commits.begin(), f.platform.commits.end(),
+                         [](const std::string& path) {
+                           return IsCopyName(LastPathComponent(path));
+                         });
+  };
+  const auto commits = copies_written();
   f.codec.calls.clear();
   ASSERT_TRUE(f.Make());
   EXPECT_TRUE(f.codec.calls.empty());
   EXPECT_EQ(f.codecs_made, 1) << "the codec is made only when there is work";
-  EXPECT_EQ(f.platform.commits.size(), commits);
+  EXPECT_EQ(copies_written(), commits);
   EXPECT_TRUE(f.platform.removed.empty());
   ASSERT_EQ(f.engine.copies.size(), first.size());
   for (size_t k = 0; k < first.size(); ++k) {
@@ -230,7 +250,7 @@ TEST(MakeImageCopies, AnOutputFailureStopsTheStage) {
     const char* path_start;
     int code;
   } cases[] = {
-      {"disk full", true, 0, "/pics/index_files/", FakePlatform::kDiskFull},
+      {"disk full", true, 0, "/pics/index_files", FakePlatform::kDiskFull},
       {"no folder", false, 13, "/pics/index_files", 13},
   };
   for (const Case& c : cases) {

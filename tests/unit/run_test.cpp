@@ -207,6 +207,7 @@ struct ThumbnailRun : EngineFixture {
     platform.files["/pics/a.png"] = "a";
     platform.files["/pics/b.heic"] = "b";
     platform.files["/pics/index.html"] = "old page";
+    platform.canonical["/pics/index.html"] = "/pics";
   }
 
   void Run(Strings arguments) {

@@ -98,6 +98,31 @@ TEST(ScanImages, WalksDepthFirstInListingOrderWithWindowsNames) {
             (Strings{"[T] Scanning: (root)", "[T] Scanning: 2024\\trip\\"}));
 }
 
+TEST(ScanImages, LeavesOutEveryFolderOfCopiesWhicheverPageMadeIt) {
+  EngineFixture f;
+  f.engine.options.sourceDir = "/pics/";
+  f.platform.AddFolder("/pics",
+                       {File("a.jpg"), Dir("index_files"), Dir("other_files"),
+                        Dir("old_files"), Dir("mine_files"), Dir("trip")});
+  // Marked, with a note the user put there: still the engine's.
+  f.platform.AddFolder("/pics/index_files",
+                       {File("g0123456789abcdef.jpg"),
+                        File("vistrane-copies.txt"), File("notes.jpg")});
+  f.platform.AddFolder("/pics/other_files", {File("vistrane-copies.txt"),
+                                             File("v0123456789abcdef.jpg")});
+  // From before markers: copies and nothing else.
+  f.platform.AddFolder("/pics/old_files", {File("g0123456789abcdef.jpg")});
+  // The user's own folder of that name is an album like any other.
+  f.platform.AddFolder("/pics/mine_files",
+                       {File("g0123456789abcdef.jpg"), File("beach.jpg")});
+  f.platform.AddFolder("/pics/trip", {Dir("trip_files"), File("b.jpg")});
+  f.platform.AddFolder("/pics/trip/trip_files",
+                       {File("vistrane-copies.txt"), File("b.jpg")});
+  ScanResult r = Scan(f, "jpg");
+  EXPECT_EQ(r.images, (Strings{"a.jpg", "mine_files/g0123456789abcdef.jpg",
+                               "mine_files/beach.jpg", "trip/b.jpg"}));
+}
+
 TEST(ScanImages, UsesSlashOnPosixAndSkipsUnreadableFolders) {
   EngineFixture f;
   f.engine.options.sourceDir = "/p/";

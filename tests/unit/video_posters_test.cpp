@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/thumbnails/copies_folder.h"
 #include "engine/thumbnails/image_copies.h"
 #include "tests/unit/engine_fixture.h"
 #include "tests/unit/fake_image_codec.h"
@@ -54,6 +55,7 @@ struct PostersFixture : EngineFixture {
     platform.files["/dcim/a.jpg"] = "aaaa";
     platform.files["/dcim/b.MP4"] = "bbbbbb";
     platform.files["/dcim/trip/c.mov"] = "cc";
+    platform.canonical["/dcim/index.html"] = "/dcim";
     videos.lengths["/dcim/b.MP4"] = 3;
     videos.lengths["/dcim/trip/c.mov"] = 3725;
     engine.makeVideoCodec = [this] {
@@ -68,16 +70,24 @@ struct PostersFixture : EngineFixture {
     engine.copies.clear();
     platform.console.clear();
     CopyFailure failure;
-    std::vector<std::string> stale;
     const ImageCodecMaker maker = [this] {
       ++picture_codecs_made;
       return std::unique_ptr<ImageCodec>(new SharedPictures(&pictures));
     };
-    if (!MakeImageCopies(engine, maker, "/dcim/index.html", &failure, &stale)) {
+    CopiesFolder folder;
+    CopyNameSet named;
+    int error_code = 0;
+    if (OpenCopiesFolder(platform, "/dcim/index.html", &folder, &error_code) !=
+            CopiesFolderCheck::kReady ||
+        !MakeImageCopies(engine, maker, folder, &failure, &named)) {
       return false;
     }
-    RemoveStaleCopies(platform, stale);
-    return true;
+    bool placed = false;
+    std::string failed_path;
+    return PlacePageAndCopies(
+               platform, folder, named, [] { return true; }, &placed,
+               &failed_path, &error_code) &&
+           placed;
   }
 };
 

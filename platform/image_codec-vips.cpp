@@ -12,10 +12,12 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/image_codec.h"
 
@@ -39,6 +41,10 @@ struct VipsFunctions {
   X(vips_error_clear) \
   X(vips_source_new_from_file) \
   X(vips_thumbnail_source) \
+  X(vips_thumbnail_image) \
+  X(vips_image_new_from_source) \
+  X(vips_image_copy_memory) \
+  X(vips_image_get_int) \
   X(vips_jpegsave_buffer) \
   X(vips_image_hasalpha) \
   X(vips_array_double_new) \
@@ -189,18 +195,45 @@ class VipsImageCodec : public ImageCodec {
     if (suffixes_.count("heif") > 0) suffixes_.insert("hif");
   }
 
-  bool EncodeScaledJpeg(std::string_view source,
-                        const ScaledImageRequest& request, std::string* jpeg,
-                        std::string* error) override {
-    jpeg->clear();
+  bool EncodeScaledJpegs(std::string_view source,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs,
+                         std::string* error) override {
+    jpegs->clear();
     if (vips_ == nullptr) {
       *error = "libvips (" VISTRANE_VIPS_LIBRARY ") could not be loaded";
       return false;
     }
+    if (requests.empty()) return true;
+    const std::string path(source);
+    std::vector<std::string> made(requests.size());
+    if (requests.size() == 1) {
+      // The picture's own reduced-size decoding serves this one request
+      // directly, as the thumbnail tools do.
+      Owned<VipsImage> ready(*vips_);
+      if (!DecodeScaled(path, requests[0], &ready, error) ||
+          !EncodeJpeg(ready.Get(), requests[0].quality, &made[0], error)) {
+        return false;
+      }
+    } else if (!EncodeFromOneDecode(path, requests, &made, error)) {
+      return false;
+    }
+    *jpegs = std::move(made);
+    return true;
+  }
+
+  bool CanDecode(std::string_view extension) const override {
+    return suffixes_.count(extension) > 0;
+  }
+
+ private:
+  // The picture decoded (at the smallest of the loader's own sizes that
+  // still covers the request), turned upright, scaled, 8-bit sRGB.
+  bool DecodeScaled(const std::string& path, const ScaledImageRequest& request,
+                    Owned<VipsImage>* ready, std::string* error) const {
     const VipsFunctions& vips = *vips_;
     // From a source, not a file name: a name holding "[...]" would
     // otherwise be read as load options.
-    const std::string path(source);
     Owned<VipsSource> input(vips, vips.vips_source_new_from_file(path.c_str()));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
@@ -219,17 +252,21 @@ class VipsImageCodec : public ImageCodec {
       *error = TakeVipsError(vips, "cannot be decoded");
       return false;
     }
-    Owned<VipsImage> ready(vips);
-    if (!ToEightBitSrgb(scaled.Get(), &ready)) {
+    if (!ToEightBitSrgb(scaled.Get(), ready)) {
       *error = TakeVipsError(vips, "cannot be converted to sRGB");
       return false;
     }
+    return true;
+  }
+
+  bool EncodeJpeg(VipsImage* image, int quality, std::string* jpeg,
+                  std::string* error) const {
+    const VipsFunctions& vips = *vips_;
     void* buffer = nullptr;
     size_t length = 0;
-    if (vips.vips_jpegsave_buffer(ready.Get(), &buffer, &length, "Q",
-                                  std::clamp(request.quality, 1, 100), "strip",
-                                  TRUE, "optimize_coding", TRUE,
-                                  nullptr) != 0) {
+    if (vips.vips_jpegsave_buffer(image, &buffer, &length, "Q",
+                                  std::clamp(quality, 1, 100), "strip", TRUE,
+                                  "optimize_coding", TRUE, nullptr) != 0) {
       *error = TakeVipsError(vips, "cannot be encoded");
       return false;
     }
@@ -238,11 +275,104 @@ class VipsImageCodec : public ImageCodec {
     return true;
   }
 
-  bool CanDecode(std::string_view extension) const override {
-    return suffixes_.count(extension) > 0;
+  // Several copies of one picture: it is decoded once, at the size the
+  // request that keeps the most of it needs, into memory; every copy is
+  // scaled from that. A fitted request of that size is that decode itself.
+  bool EncodeFromOneDecode(const std::string& path,
+                           const std::vector<ScaledImageRequest>& requests,
+                           std::vector<std::string>* jpegs,
+                           std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    int width = 0, height = 0;
+    if (!UprightSize(path, &width, &height, error)) return false;
+    size_t largest = 0;
+    double largest_scale = 0.0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      const double scale = ScaleOf(requests[i], width, height);
+      // A fitted copy wins a tie: it is then the decode itself.
+      if (scale > largest_scale ||
+          (scale == largest_scale && !requests[i].crop)) {
+        largest = i;
+        largest_scale = scale;
+      }
+    }
+    ScaledImageRequest decode = requests[largest];
+    if (decode.crop) {
+      decode.crop = false;
+      decode.width = static_cast<int>(std::ceil(width * largest_scale));
+      decode.height = static_cast<int>(std::ceil(height * largest_scale));
+    }
+    Owned<VipsImage> pipeline(vips);
+    if (!DecodeScaled(path, decode, &pipeline, error)) return false;
+    // In memory, so that the later copies do not decode the file again.
+    Owned<VipsImage> decoded(vips, vips.vips_image_copy_memory(pipeline.Get()));
+    if (decoded.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be decoded");
+      return false;
+    }
+    for (size_t i = 0; i < requests.size(); ++i) {
+      const ScaledImageRequest& request = requests[i];
+      if (i == largest && !request.crop) {
+        if (!EncodeJpeg(decoded.Get(), request.quality, &(*jpegs)[i], error)) {
+          return false;
+        }
+        continue;
+      }
+      Owned<VipsImage> scaled(vips);
+      if (vips.vips_thumbnail_image(
+              decoded.Get(), scaled.Out(), std::max(request.width, 1), "height",
+              std::max(request.height, 1), "size", VIPS_SIZE_DOWN, "crop",
+              request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
+              nullptr) != 0) {
+        *error = TakeVipsError(vips, "cannot be scaled");
+        return false;
+      }
+      if (!EncodeJpeg(scaled.Get(), request.quality, &(*jpegs)[i], error)) {
+        return false;
+      }
+    }
+    return true;
   }
 
- private:
+  // The picture's size once turned upright, from its header alone.
+  bool UprightSize(const std::string& path, int* width, int* height,
+                   std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    Owned<VipsSource> input(vips, vips.vips_source_new_from_file(path.c_str()));
+    if (input.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be opened");
+      return false;
+    }
+    Owned<VipsImage> header(
+        vips, vips.vips_image_new_from_source(input.Get(), "", nullptr));
+    if (header.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be decoded");
+      return false;
+    }
+    int orientation = 1;
+    if (vips.vips_image_get_typeof(header.Get(), VIPS_META_ORIENTATION) != 0 &&
+        vips.vips_image_get_int(header.Get(), VIPS_META_ORIENTATION,
+                                &orientation) != 0) {
+      orientation = 1;
+    }
+    const bool swapped = orientation >= 5 && orientation <= 8;
+    *width = swapped ? header.Get()->Ysize : header.Get()->Xsize;
+    *height = swapped ? header.Get()->Xsize : header.Get()->Ysize;
+    return *width > 0 && *height > 0;
+  }
+
+  // How much of the picture a copy keeps: the factor its sides are scaled
+  // by, never above one (no copy is larger than its picture).
+  static double ScaleOf(const ScaledImageRequest& request, int width,
+                        int height) {
+    const double across =
+        static_cast<double>(std::max(request.width, 1)) / width;
+    const double down =
+        static_cast<double>(std::max(request.height, 1)) / height;
+    return std::min(
+        1.0, request.crop ? std::max(across, down) : std::min(across, down));
+  }
+
   // What a browser shows the same everywhere: no alpha (flattened on
   // white, as a transparent picture looks on most pages), 8 bits, sRGB or
   // grey.

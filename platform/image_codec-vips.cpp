@@ -10,6 +10,8 @@
 // --thumbnails. Only the functions below are taken from it.
 #include <dlfcn.h>
 #include <vips/vips.h>
+// After vips.h, which it needs but does not include.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,7 @@ struct VipsFunctions {
   X(vips_init) \
   X(vips_shutdown) \
   X(vips_concurrency_set) \
+  X(vips_vector_set_enabled) \
   X(vips_cache_set_max) \
   X(vips_cache_set_max_mem) \
   X(vips_error_buffer) \
@@ -100,6 +103,12 @@ const VipsFunctions* StartVips() {
     // The engine runs one picture per core itself; libvips' own threads
     // on top of that would only compete for the same cores.
     functions.vips_concurrency_set(1);
+    // No run-time compiled vector code: liborc (0.4.33) frees a program's
+    // code memory without the lock it allocates under, so one worker
+    // freeing while another compiles corrupts its chunk list and the
+    // process dies now and then (one run in a dozen over many small
+    // pictures). The plain loops cost a few per cent of CPU.
+    functions.vips_vector_set_enabled(FALSE);
     // Every picture is read once: a cache would only hold memory.
     functions.vips_cache_set_max(0);
     functions.vips_cache_set_max_mem(0);

@@ -151,9 +151,18 @@ def test_quality_is_the_one_asked_for(codec, pictures, tmp_path):
     assert sizes[20] * 2 < sizes[95], sizes
 
 
-def test_threads_encode_at_once_and_agree(codec, pictures, out):
+# (threads, repeats): a few threads agreeing, then many short encodes at
+# once, each building and dropping its own scaler.
+THREADS = [(8, 3), (16, 40)]
+
+
+@pytest.mark.parametrize("threads,repeat", THREADS)
+def test_threads_encode_at_once_and_agree(codec, pictures, out, threads,
+                                          repeat):
+    if codec.wine and threads > 8:
+        pytest.skip("the many-thread case is for libvips' scalers")
     rc, err = codec.encode(pictures.stored_turned(6), 100, 100, "crop", out,
-                           "--threads", 8, "--repeat", 3)
+                           "--threads", threads, "--repeat", repeat)
     assert rc == 0, err
     assert size_of(out) == (100, 100)
 

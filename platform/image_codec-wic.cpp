@@ -140,6 +140,34 @@ std::string ReadHead(const std::wstring& path, size_t limit) {
   return head;
 }
 
+// Opens a picture for reading. The check is made on the opened handle, so
+// that a name swapped for something else in between cannot slip through: a
+// folder does not open as a file, and a pipe or a device is no disk file.
+// The open does not wait for a pipe's other end (overlapped), and every read
+// of a disk file through the decoder completes at once.
+AutoCloseFile OpenRegularFile(const std::wstring& path, bool* regular,
+                              std::string* error) {
+  *regular = true;
+  AutoCloseFile file(CreateFileW(
+      path.c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
+      nullptr));
+  if (!file) {
+    *error = DescribeFailure("opening", HRESULT_FROM_WIN32(GetLastError()));
+    return file;
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file.Get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *regular = false;
+    *error = "not a regular file";
+    return AutoCloseFile();
+  }
+  return file;
+}
+
 // The EXIF orientation (1 to 8) of the first frame; 1 when it has none.
 // HEIF keeps its own rotation apart from the EXIF block, and it is the only
 // one that describes the coded pixels there.
@@ -477,6 +505,8 @@ bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
 
 class WicImageCodec final : public ImageCodec {
  public:
+  bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                     std::string* error) override;
   bool EncodeScaledJpegs(std::string_view source,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs,
@@ -543,6 +573,69 @@ bool ScaleStored(IWICImagingFactory* factory, const PixelGrid& from, UINT width,
   return true;
 }
 
+// The decoder of an opened picture and its first frame, with the frame's
+// stored size.
+bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
+               ComPointer<IWICBitmapDecoder>* decoder,
+               ComPointer<IWICBitmapFrameDecode>* frame, UINT* width,
+               UINT* height, std::string* error) {
+  HRESULT hr = E_FAIL;
+  // Wine's JPEG decoder puts a large progressive picture's coefficients in
+  // a temporary file, and making it fails now and then while other threads
+  // do the same (E_FAIL, "Failed to create temporary file"); a new try
+  // succeeds. A file that is really broken fails every try.
+  for (int attempt = 0; attempt < 3 && hr == E_FAIL; ++attempt) {
+    LARGE_INTEGER start = {};
+    SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN);
+    hr = factory->CreateDecoderFromFileHandle(
+        reinterpret_cast<ULONG_PTR>(file.Get()), nullptr,
+        WICDecodeMetadataCacheOnDemand, decoder->Out());
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("opening", hr);
+    return false;
+  }
+  WICPixelFormatGUID format = {};
+  hr = (*decoder)->GetFrame(0, frame->Out());
+  if (SUCCEEDED(hr)) hr = (*frame)->GetSize(width, height);
+  if (SUCCEEDED(hr)) hr = (*frame)->GetPixelFormat(&format);
+  if (SUCCEEDED(hr) && (*width == 0 || *height == 0)) {
+    hr = WINCODEC_ERR_BADIMAGE;
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("decoding", hr);
+    return false;
+  }
+  return true;
+}
+
+// WIC's decoders hold the whole frame once its pixels are pulled (the
+// reduced decoding, where there is one, less): four bytes a pixel in the
+// working form, and as much again for the decoder's own buffer.
+bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
+                                  std::string* error) {
+  *cost = DecodeCost();
+  error->clear();
+  IWICImagingFactory* factory = ThisThreadFactory();
+  if (factory == nullptr) {
+    *error = "WIC: the imaging factory is not available on this system";
+    return false;
+  }
+  bool regular = true;
+  AutoCloseFile file = OpenRegularFile(LongPath(source), &regular, error);
+  cost->regularFile = regular;
+  ComPointer<IWICBitmapDecoder> decoder;
+  ComPointer<IWICBitmapFrameDecode> frame;
+  UINT width = 0, height = 0;
+  if (!file ||
+      !OpenFrame(factory, file, &decoder, &frame, &width, &height, error)) {
+    return false;
+  }
+  constexpr uint64_t kOverhead = 4 << 20;
+  cost->bytes = kOverhead + uint64_t{width} * height * 8;
+  return true;
+}
+
 bool WicImageCodec::EncodeScaledJpegs(
     std::string_view source, const std::vector<ScaledImageRequest>& requests,
     std::vector<std::string>* jpegs, std::string* error) {
@@ -561,32 +654,13 @@ bool WicImageCodec::EncodeScaledJpegs(
     }
   }
   std::wstring path = LongPath(source);
+  bool regular = true;
+  AutoCloseFile file = OpenRegularFile(path, &regular, error);
   ComPointer<IWICBitmapDecoder> decoder;
-  HRESULT hr = E_FAIL;
-  // Wine's JPEG decoder puts a large progressive picture's coefficients in
-  // a temporary file, and making it fails now and then while other threads
-  // do the same (E_FAIL, "Failed to create temporary file"); a new try
-  // succeeds. A file that is really broken fails every try.
-  for (int attempt = 0; attempt < 3 && hr == E_FAIL; ++attempt) {
-    hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                            WICDecodeMetadataCacheOnDemand,
-                                            decoder.Out());
-  }
-  if (FAILED(hr)) {
-    *error = DescribeFailure("opening", hr);
-    return false;
-  }
   ComPointer<IWICBitmapFrameDecode> frame;
   UINT stored_width = 0, stored_height = 0;
-  WICPixelFormatGUID stored_format = {};
-  hr = decoder->GetFrame(0, frame.Out());
-  if (SUCCEEDED(hr)) hr = frame->GetSize(&stored_width, &stored_height);
-  if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&stored_format);
-  if (SUCCEEDED(hr) && (stored_width == 0 || stored_height == 0)) {
-    hr = WINCODEC_ERR_BADIMAGE;
-  }
-  if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
+  if (!file || !OpenFrame(factory, file, &decoder, &frame, &stored_width,
+                          &stored_height, error)) {
     return false;
   }
 

@@ -28,6 +28,10 @@ struct CopiesFixture : EngineFixture {
   class SharedCodec : public ImageCodec {
    public:
     explicit SharedCodec(FakeImageCodec* codec) : codec_(codec) {}
+    bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                       std::string* error) override {
+      return codec_->MeasureDecode(source, cost, error);
+    }
     bool EncodeScaledJpegs(std::string_view source,
                            const std::vector<ScaledImageRequest>& requests,
                            std::vector<std::string>* jpegs,

@@ -253,3 +253,27 @@ def test_each_warning_carries_its_own_files_reason(engine, box):
                 check(words in reasons[name], f"{name}: {reasons[name]}")
     check(len(reasons) == sum(count for _, count, _ in BROKEN),
           f"warnings for good photos: {sorted(reasons)[:5]}")
+
+
+@native_only
+def test_no_vector_code_is_compiled_at_run_time(engine, box):
+    """The crash above is a race inside liborc's code memory, which only
+    compiled programs touch; it is rare per run, so this is the check that
+    fails every time: liborc's own log shows every program it compiles."""
+    src = os.path.join(box.base, "photos")
+    small_photos(src, 30)
+    env = {k: v for k, v in os.environ.items() if k != "LC_ALL"}
+    env.update(ENGLISH_ENV, ORC_DEBUG="4")
+    done = subprocess.run(
+        [engine.path, "-q", "-s", src, "-o", os.path.join(src, "index.html"),
+         "-e", "jpg", "--thumbnails"], env=env, stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+    log = done.stderr.decode("utf-8", "replace")
+    check(done.returncode == 0, f"exit code {done.returncode}")
+    if "debug init" not in log:
+        pytest.skip("this liborc writes no log")
+    compiled = [line for line in log.splitlines()
+                if "initializing compiler" in line]
+    check(compiled == [], f"{len(compiled)} programs compiled: {compiled[:2]}")
+    check(len(os.listdir(os.path.join(src, "index_files"))) == 30,
+          "not every copy was made")

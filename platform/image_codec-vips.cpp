@@ -9,15 +9,27 @@
 // ten times slower to start (38 ms instead of 3.4), with or without
 // --thumbnails. Only the functions below are taken from it.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
+// After vips.h, which it needs but does not include.
+#include <vips/vector.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/image_codec.h"
+#include "platform/jpeg_frame.h"
 
 #ifndef VISTRANE_VIPS_LIBRARY
 #error "VISTRANE_VIPS_LIBRARY must name libvips' shared object (its soname)"
@@ -33,12 +45,19 @@ struct VipsFunctions {
   X(vips_init) \
   X(vips_shutdown) \
   X(vips_concurrency_set) \
+  X(vips_vector_set_enabled) \
   X(vips_cache_set_max) \
   X(vips_cache_set_max_mem) \
   X(vips_error_buffer) \
   X(vips_error_clear) \
-  X(vips_source_new_from_file) \
+  X(vips_source_new_from_descriptor) \
   X(vips_thumbnail_source) \
+  X(vips_thumbnail_image) \
+  X(vips_image_new_from_source) \
+  X(vips_image_copy_memory) \
+  X(vips_image_get_int) \
+  X(vips_image_get_string) \
+  X(vips_format_sizeof) \
   X(vips_jpegsave_buffer) \
   X(vips_image_hasalpha) \
   X(vips_array_double_new) \
@@ -61,6 +80,36 @@ struct VipsFunctions {
   VISTRANE_VIPS_FUNCTIONS(VISTRANE_DECLARE)
 #undef VISTRANE_DECLARE
 };
+
+// libvips' warnings that pixels are missing (libjpeg's "premature end of
+// data segment" or "of JPEG file"), counted for the whole process, and the
+// last one's words.
+struct MissingPixelWarnings {
+  std::atomic<uint64_t> count{0};
+  std::mutex mutex;
+  std::string last;
+};
+
+MissingPixelWarnings& MissingPixels() {
+  static MissingPixelWarnings warnings;
+  return warnings;
+}
+
+void NoteVipsWarning(const char* message) {
+  if (message == nullptr || std::strstr(message, "remature end") == nullptr) {
+    return;
+  }
+  MissingPixelWarnings& warnings = MissingPixels();
+  {
+    std::lock_guard<std::mutex> lock(warnings.mutex);
+    warnings.last = message;
+    while (!warnings.last.empty() &&
+           (warnings.last.back() == '\n' || warnings.last.back() == ' ')) {
+      warnings.last.pop_back();
+    }
+  }
+  warnings.count.fetch_add(1);
+}
 
 // Loads libvips once for the process and starts it; null when it is not
 // installed or does not start.
@@ -86,14 +135,26 @@ const VipsFunctions* StartVips() {
     }
     // A failure reaches the caller with its cause; libvips' own warnings
     // on the error stream would only repeat it, once per tile.
+    // Those that say pixels are missing are counted, though: a JPEG whose
+    // header claims more lines than its data holds decodes without an
+    // error, its missing lines grey.
     functions.g_log_set_handler(
         "VIPS",
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
                                     G_LOG_LEVEL_INFO),
-        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+          NoteVipsWarning(message);
+        },
+        nullptr);
     // The engine runs one picture per core itself; libvips' own threads
     // on top of that would only compete for the same cores.
     functions.vips_concurrency_set(1);
+    // No run-time compiled vector code: liborc (0.4.33) frees a program's
+    // code memory without the lock it allocates under, so one worker
+    // freeing while another compiles corrupts its chunk list and the
+    // process dies now and then (one run in a dozen over many small
+    // pictures). The plain loops cost a few per cent of CPU.
+    functions.vips_vector_set_enabled(FALSE);
     // Every picture is read once: a cache would only hold memory.
     functions.vips_cache_set_max(0);
     functions.vips_cache_set_max_mem(0);
@@ -151,6 +212,137 @@ std::string TakeVipsError(const VipsFunctions& vips,
   return text.empty() ? std::string(fallback) : text;
 }
 
+// The copies themselves and the loader's tables, whatever the picture.
+constexpr uint64_t kDecodeOverhead = 4 << 20;
+// The lines a streaming loader holds at once, with room to spare.
+constexpr uint64_t kBandOfLines = 256;
+
+// A file descriptor with an owner that closes it.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens a picture for reading. The check is made on the opened handle, so
+// that a name swapped for something else in between cannot slip through;
+// the open itself does not block, so a FIFO cannot hold the worker.
+// Invalid (with *regular false for a name that is no regular file) on
+// failure.
+int OpenRegularFile(const std::string& path, bool* regular,
+                    std::string* error) {
+  *regular = true;
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *regular = false;
+    *error = "not a regular file";
+    return -1;
+  }
+  // Reads of a regular file never block on O_NONBLOCK's account, but the
+  // loaders are handed a plain descriptor.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// Lets one call have libvips to itself: libvips' error buffer and its
+// warnings are one for the whole process, so a failing picture's own words
+// are known only when nothing else runs beside it. Ordinary calls share
+// the gate; one that wants it alone waits for them to leave and keeps new
+// ones out meanwhile.
+class VipsGate {
+ public:
+  void EnterShared() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !alone_ && waiting_ == 0; });
+    ++shared_;
+  }
+  void LeaveShared() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--shared_ == 0) changed_.notify_all();
+  }
+  void EnterAlone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
+    changed_.wait(lock, [this] { return !alone_ && shared_ == 0; });
+    --waiting_;
+    alone_ = true;
+  }
+  void LeaveAlone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    alone_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int shared_ = 0;
+  int waiting_ = 0;
+  bool alone_ = false;
+};
+
+VipsGate& TheVipsGate() {
+  static VipsGate gate;
+  return gate;
+}
+
+// How one try at a picture ended.
+enum class Attempt {
+  kDone,
+  kVipsFailed,  // libvips refused it: its words may be another's
+  kRefused,     // refused here, with this file's own words
+};
+
+// Runs `attempt` beside the other workers; when it fails in libvips, or a
+// warning that pixels are missing came while it ran, it runs once more
+// alone, which gives its own words (or shows that the warning was
+// another's, or that the failure was passing).
+template <typename Try>
+bool RunWithOwnWords(const VipsFunctions& vips, const Try& attempt,
+                     std::string* error) {
+  VipsGate& gate = TheVipsGate();
+  MissingPixelWarnings& missing = MissingPixels();
+  Attempt outcome;
+  uint64_t before = 0;
+  uint64_t after = 0;
+  gate.EnterShared();
+  before = missing.count.load();
+  outcome = attempt(error);
+  after = missing.count.load();
+  gate.LeaveShared();
+  if (outcome == Attempt::kDone && after == before) return true;
+  if (outcome == Attempt::kRefused) return false;
+  gate.EnterAlone();
+  vips.vips_error_clear();
+  error->clear();
+  before = missing.count.load();
+  outcome = attempt(error);
+  after = missing.count.load();
+  if (outcome == Attempt::kDone && after != before) {
+    std::lock_guard<std::mutex> lock(missing.mutex);
+    *error = missing.last;
+    outcome = Attempt::kVipsFailed;
+  }
+  gate.LeaveAlone();
+  return outcome == Attempt::kDone;
+}
+
 struct SuffixCollection {
   const VipsFunctions* vips;
   std::set<std::string, std::less<>> suffixes;
@@ -189,19 +381,150 @@ class VipsImageCodec : public ImageCodec {
     if (suffixes_.count("heif") > 0) suffixes_.insert("hif");
   }
 
-  bool EncodeScaledJpeg(std::string_view source,
-                        const ScaledImageRequest& request, std::string* jpeg,
-                        std::string* error) override {
-    jpeg->clear();
+  bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                     std::string* error) override {
+    *cost = DecodeCost();
+    error->clear();
     if (vips_ == nullptr) {
       *error = "libvips (" VISTRANE_VIPS_LIBRARY ") could not be loaded";
       return false;
     }
-    const VipsFunctions& vips = *vips_;
-    // From a source, not a file name: a name holding "[...]" would
-    // otherwise be read as load options.
     const std::string path(source);
-    Owned<VipsSource> input(vips, vips.vips_source_new_from_file(path.c_str()));
+    return RunWithOwnWords(
+        *vips_, [&](std::string* words) { return Measure(path, cost, words); },
+        error);
+  }
+
+  bool EncodeScaledJpegs(std::string_view source,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs,
+                         std::string* error) override {
+    jpegs->clear();
+    error->clear();
+    if (vips_ == nullptr) {
+      *error = "libvips (" VISTRANE_VIPS_LIBRARY ") could not be loaded";
+      return false;
+    }
+    if (requests.empty()) return true;
+    const std::string path(source);
+    std::vector<std::string> made(requests.size());
+    if (!RunWithOwnWords(
+            *vips_,
+            [&](std::string* words) {
+              return EncodeOnce(path, requests, &made, words);
+            },
+            error)) {
+      return false;
+    }
+    *jpegs = std::move(made);
+    return true;
+  }
+
+  bool CanDecode(std::string_view extension) const override {
+    return suffixes_.count(extension) > 0;
+  }
+
+ private:
+  // A libvips source reading the picture from its start.
+  VipsSource* SourceAtStart(const Descriptor& file) const {
+    if (::lseek(file.Get(), 0, SEEK_SET) != 0) return nullptr;
+    return vips_->vips_source_new_from_descriptor(file.Get());
+  }
+
+  Attempt EncodeOnce(const std::string& path,
+                     const std::vector<ScaledImageRequest>& requests,
+                     std::vector<std::string>* jpegs,
+                     std::string* error) const {
+    bool regular = true;
+    Descriptor file(OpenRegularFile(path, &regular, error));
+    if (file.Get() < 0) return Attempt::kRefused;
+    if (requests.size() == 1) {
+      // The picture's own reduced-size decoding serves this one request
+      // directly, as the thumbnail tools do.
+      Owned<VipsImage> ready(*vips_);
+      if (!DecodeScaled(file, requests[0], &ready, error) ||
+          !EncodeJpeg(ready.Get(), requests[0].quality, &(*jpegs)[0], error)) {
+        return Attempt::kVipsFailed;
+      }
+      return Attempt::kDone;
+    }
+    return EncodeFromOneDecode(file, requests, jpegs, error)
+               ? Attempt::kDone
+               : Attempt::kVipsFailed;
+  }
+
+  Attempt Measure(const std::string& path, DecodeCost* cost,
+                  std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    bool regular = true;
+    Descriptor file(OpenRegularFile(path, &regular, error));
+    if (file.Get() < 0) {
+      cost->regularFile = regular;
+      return Attempt::kRefused;
+    }
+    // A JPEG's frame header is read here: libvips' own header read parses
+    // the EXIF block too, a cost on every photo.
+    std::string head(kJpegFrameHeadBytes, '\0');
+    const ssize_t got = ::pread(file.Get(), head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    JpegFrame jpeg;
+    if (ReadJpegFrame(head, &jpeg)) {
+      cost->bytes = kDecodeOverhead + (jpeg.progressive
+                                           ? ProgressiveCoefficientBytes(jpeg)
+                                           : jpeg.width * 3 * kBandOfLines);
+      return Attempt::kDone;
+    }
+    Owned<VipsSource> input(vips, SourceAtStart(file));
+    if (input.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be opened");
+      return Attempt::kVipsFailed;
+    }
+    Owned<VipsImage> header(
+        vips, vips.vips_image_new_from_source(input.Get(), "", nullptr));
+    if (header.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be decoded");
+      return Attempt::kVipsFailed;
+    }
+    cost->bytes = EstimateDecodeBytes(header.Get());
+    return Attempt::kDone;
+  }
+
+  // What the loader holds at once while the copy is made, for a picture
+  // that is no JPEG (see Measure for those): a plain PNG and a TIFF are read
+  // a band of lines at a time; the other loaders (HEIF, WebP, JPEG XL, GIF,
+  // an interlaced PNG) decode the whole picture.
+  uint64_t EstimateDecodeBytes(VipsImage* header) const {
+    const VipsFunctions& vips = *vips_;
+    const uint64_t width = static_cast<uint64_t>(std::max(header->Xsize, 1));
+    const uint64_t height = static_cast<uint64_t>(std::max(header->Ysize, 1));
+    const uint64_t bands = static_cast<uint64_t>(std::max(header->Bands, 1));
+    const uint64_t sample =
+        std::max<uint64_t>(1, vips.vips_format_sizeof(header->BandFmt));
+    const char* loader = nullptr;
+    if (vips.vips_image_get_typeof(header, VIPS_META_LOADER) == 0 ||
+        vips.vips_image_get_string(header, VIPS_META_LOADER, &loader) != 0 ||
+        loader == nullptr) {
+      loader = "";
+    }
+    int interlaced = 0;
+    if (vips.vips_image_get_typeof(header, "interlaced") != 0 &&
+        vips.vips_image_get_int(header, "interlaced", &interlaced) != 0) {
+      interlaced = 0;
+    }
+    const std::string_view name(loader);
+    if ((name.substr(0, 7) == "pngload" && interlaced == 0) ||
+        name.substr(0, 8) == "tiffload") {
+      return kDecodeOverhead + width * bands * sample * kBandOfLines;
+    }
+    return kDecodeOverhead + width * height * bands * sample;
+  }
+
+  // The picture decoded (at the smallest of the loader's own sizes that
+  // still covers the request), turned upright, scaled, 8-bit sRGB.
+  bool DecodeScaled(const Descriptor& file, const ScaledImageRequest& request,
+                    Owned<VipsImage>* ready, std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    Owned<VipsSource> input(vips, SourceAtStart(file));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
       return false;
@@ -219,17 +542,21 @@ class VipsImageCodec : public ImageCodec {
       *error = TakeVipsError(vips, "cannot be decoded");
       return false;
     }
-    Owned<VipsImage> ready(vips);
-    if (!ToEightBitSrgb(scaled.Get(), &ready)) {
+    if (!ToEightBitSrgb(scaled.Get(), ready)) {
       *error = TakeVipsError(vips, "cannot be converted to sRGB");
       return false;
     }
+    return true;
+  }
+
+  bool EncodeJpeg(VipsImage* image, int quality, std::string* jpeg,
+                  std::string* error) const {
+    const VipsFunctions& vips = *vips_;
     void* buffer = nullptr;
     size_t length = 0;
-    if (vips.vips_jpegsave_buffer(ready.Get(), &buffer, &length, "Q",
-                                  std::clamp(request.quality, 1, 100), "strip",
-                                  TRUE, "optimize_coding", TRUE,
-                                  nullptr) != 0) {
+    if (vips.vips_jpegsave_buffer(image, &buffer, &length, "Q",
+                                  std::clamp(quality, 1, 100), "strip", TRUE,
+                                  "optimize_coding", TRUE, nullptr) != 0) {
       *error = TakeVipsError(vips, "cannot be encoded");
       return false;
     }
@@ -238,11 +565,104 @@ class VipsImageCodec : public ImageCodec {
     return true;
   }
 
-  bool CanDecode(std::string_view extension) const override {
-    return suffixes_.count(extension) > 0;
+  // Several copies of one picture: it is decoded once, at the size the
+  // request that keeps the most of it needs, into memory; every copy is
+  // scaled from that. A fitted request of that size is that decode itself.
+  bool EncodeFromOneDecode(const Descriptor& file,
+                           const std::vector<ScaledImageRequest>& requests,
+                           std::vector<std::string>* jpegs,
+                           std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    int width = 0, height = 0;
+    if (!UprightSize(file, &width, &height, error)) return false;
+    size_t largest = 0;
+    double largest_scale = 0.0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      const double scale = ScaleOf(requests[i], width, height);
+      // A fitted copy wins a tie: it is then the decode itself.
+      if (scale > largest_scale ||
+          (scale == largest_scale && !requests[i].crop)) {
+        largest = i;
+        largest_scale = scale;
+      }
+    }
+    ScaledImageRequest decode = requests[largest];
+    if (decode.crop) {
+      decode.crop = false;
+      decode.width = static_cast<int>(std::ceil(width * largest_scale));
+      decode.height = static_cast<int>(std::ceil(height * largest_scale));
+    }
+    Owned<VipsImage> pipeline(vips);
+    if (!DecodeScaled(file, decode, &pipeline, error)) return false;
+    // In memory, so that the later copies do not decode the file again.
+    Owned<VipsImage> decoded(vips, vips.vips_image_copy_memory(pipeline.Get()));
+    if (decoded.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be decoded");
+      return false;
+    }
+    for (size_t i = 0; i < requests.size(); ++i) {
+      const ScaledImageRequest& request = requests[i];
+      if (i == largest && !request.crop) {
+        if (!EncodeJpeg(decoded.Get(), request.quality, &(*jpegs)[i], error)) {
+          return false;
+        }
+        continue;
+      }
+      Owned<VipsImage> scaled(vips);
+      if (vips.vips_thumbnail_image(
+              decoded.Get(), scaled.Out(), std::max(request.width, 1), "height",
+              std::max(request.height, 1), "size", VIPS_SIZE_DOWN, "crop",
+              request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
+              nullptr) != 0) {
+        *error = TakeVipsError(vips, "cannot be scaled");
+        return false;
+      }
+      if (!EncodeJpeg(scaled.Get(), request.quality, &(*jpegs)[i], error)) {
+        return false;
+      }
+    }
+    return true;
   }
 
- private:
+  // The picture's size once turned upright, from its header alone.
+  bool UprightSize(const Descriptor& file, int* width, int* height,
+                   std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    Owned<VipsSource> input(vips, SourceAtStart(file));
+    if (input.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be opened");
+      return false;
+    }
+    Owned<VipsImage> header(
+        vips, vips.vips_image_new_from_source(input.Get(), "", nullptr));
+    if (header.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be decoded");
+      return false;
+    }
+    int orientation = 1;
+    if (vips.vips_image_get_typeof(header.Get(), VIPS_META_ORIENTATION) != 0 &&
+        vips.vips_image_get_int(header.Get(), VIPS_META_ORIENTATION,
+                                &orientation) != 0) {
+      orientation = 1;
+    }
+    const bool swapped = orientation >= 5 && orientation <= 8;
+    *width = swapped ? header.Get()->Ysize : header.Get()->Xsize;
+    *height = swapped ? header.Get()->Xsize : header.Get()->Ysize;
+    return *width > 0 && *height > 0;
+  }
+
+  // How much of the picture a copy keeps: the factor its sides are scaled
+  // by, never above one (no copy is larger than its picture).
+  static double ScaleOf(const ScaledImageRequest& request, int width,
+                        int height) {
+    const double across =
+        static_cast<double>(std::max(request.width, 1)) / width;
+    const double down =
+        static_cast<double>(std::max(request.height, 1)) / height;
+    return std::min(
+        1.0, request.crop ? std::max(across, down) : std::min(across, down));
+  }
+
   // What a browser shows the same everywhere: no alpha (flattened on
   // white, as a transparent picture looks on most pages), 8 bits, sRGB or
   // grey.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -20,6 +21,7 @@
 #include "common/text.h"
 #include "platform/exif_orientation.h"
 #include "platform/image_codec.h"
+#include "platform/jpeg_frame.h"
 #include "platform/win32/com_pointer.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/scoped_handle.h"
@@ -137,6 +139,34 @@ std::string ReadHead(const std::wstring& path, size_t limit) {
   }
   head.resize(got);
   return head;
+}
+
+// Opens a picture for reading. The check is made on the opened handle, so
+// that a name swapped for something else in between cannot slip through: a
+// folder does not open as a file, and a pipe or a device is no disk file.
+// The open does not wait for a pipe's other end (overlapped), and every read
+// of a disk file through the decoder completes at once.
+AutoCloseFile OpenRegularFile(const std::wstring& path, bool* regular,
+                              std::string* error) {
+  *regular = true;
+  AutoCloseFile file(CreateFileW(
+      path.c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
+      nullptr));
+  if (!file) {
+    *error = DescribeFailure("opening", HRESULT_FROM_WIN32(GetLastError()));
+    return file;
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file.Get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *regular = false;
+    *error = "not a regular file";
+    return AutoCloseFile();
+  }
+  return file;
 }
 
 // The EXIF orientation (1 to 8) of the first frame; 1 when it has none.
@@ -476,9 +506,12 @@ bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
 
 class WicImageCodec final : public ImageCodec {
  public:
-  bool EncodeScaledJpeg(std::string_view source,
-                        const ScaledImageRequest& request, std::string* jpeg,
-                        std::string* error) override;
+  bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                     std::string* error) override;
+  bool EncodeScaledJpegs(std::string_view source,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs,
+                         std::string* error) override;
   bool CanDecode(std::string_view extension) const override;
 
  private:
@@ -486,47 +519,159 @@ class WicImageCodec final : public ImageCodec {
   mutable std::set<std::string, std::less<>> extensions_;
 };
 
-bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
-                                     const ScaledImageRequest& request,
-                                     std::string* jpeg, std::string* error) {
-  jpeg->clear();
-  error->clear();
-  IWICImagingFactory* factory = ThisThreadFactory();
-  if (factory == nullptr) {
-    *error = "WIC: the imaging factory is not available on this system";
+// One copy from the stored pixels at its scaled size: turned upright, cut
+// and encoded.
+bool EncodeStored(IWICImagingFactory* factory, const PixelGrid& stored,
+                  int orientation, const ScaledGeometry& plan, int quality,
+                  std::string* jpeg, std::string* error) {
+  std::string pixels = KeptBgr(TurnUpright(stored, orientation), plan);
+  if (pixels.empty()) {
+    *error = DescribeFailure("turning upright", E_UNEXPECTED);
     return false;
   }
-  if (request.width <= 0 || request.height <= 0) {
-    *error = "WIC: the requested size is empty";
+  ComPointer<IWICBitmap> bitmap;
+  HRESULT hr = factory->CreateBitmapFromMemory(
+      plan.kept_width, plan.kept_height, GUID_WICPixelFormat24bppBGR,
+      plan.kept_width * 3, static_cast<UINT>(pixels.size()),
+      reinterpret_cast<BYTE*>(pixels.data()), bitmap.Out());
+  if (FAILED(hr)) {
+    *error = DescribeFailure("decoding", hr);
     return false;
   }
-  std::wstring path = LongPath(source);
-  ComPointer<IWICBitmapDecoder> decoder;
+  return EncodeJpeg(factory, bitmap.Get(), plan.kept_width, plan.kept_height,
+                    quality, jpeg, error);
+}
+
+// Stored pixels (premultiplied BGRA) scaled down to `width` x `height`.
+bool ScaleStored(IWICImagingFactory* factory, const PixelGrid& from, UINT width,
+                 UINT height, PixelGrid* to, std::string* error) {
+  ComPointer<IWICBitmap> bitmap;
+  ComPointer<IWICBitmapScaler> scaler;
+  HRESULT hr = factory->CreateBitmapFromMemory(
+      from.width, from.height, GUID_WICPixelFormat32bppPBGRA,
+      from.width * from.pixel_bytes, static_cast<UINT>(from.bytes.size()),
+      reinterpret_cast<BYTE*>(const_cast<char*>(from.bytes.data())),
+      bitmap.Out());
+  if (SUCCEEDED(hr)) hr = factory->CreateBitmapScaler(scaler.Out());
+  if (SUCCEEDED(hr)) {
+    hr = scaler->Initialize(bitmap.Get(), width, height,
+                            WICBitmapInterpolationModeFant);
+  }
+  if (SUCCEEDED(hr)) {
+    to->width = width;
+    to->height = height;
+    to->pixel_bytes = from.pixel_bytes;
+    to->bytes.assign(static_cast<size_t>(width) * height * from.pixel_bytes,
+                     '\0');
+    hr = scaler->CopyPixels(nullptr, width * from.pixel_bytes,
+                            static_cast<UINT>(to->bytes.size()),
+                            reinterpret_cast<BYTE*>(to->bytes.data()));
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("scaling", hr);
+    return false;
+  }
+  return true;
+}
+
+// The decoder of an opened picture and its first frame, with the frame's
+// stored size.
+bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
+               ComPointer<IWICBitmapDecoder>* decoder,
+               ComPointer<IWICBitmapFrameDecode>* frame, UINT* width,
+               UINT* height, std::string* error) {
   HRESULT hr = E_FAIL;
   // Wine's JPEG decoder puts a large progressive picture's coefficients in
   // a temporary file, and making it fails now and then while other threads
   // do the same (E_FAIL, "Failed to create temporary file"); a new try
   // succeeds. A file that is really broken fails every try.
   for (int attempt = 0; attempt < 3 && hr == E_FAIL; ++attempt) {
-    hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                            WICDecodeMetadataCacheOnDemand,
-                                            decoder.Out());
+    LARGE_INTEGER start = {};
+    SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN);
+    hr = factory->CreateDecoderFromFileHandle(
+        reinterpret_cast<ULONG_PTR>(file.Get()), nullptr,
+        WICDecodeMetadataCacheOnDemand, decoder->Out());
   }
   if (FAILED(hr)) {
     *error = DescribeFailure("opening", hr);
     return false;
   }
-  ComPointer<IWICBitmapFrameDecode> frame;
-  UINT stored_width = 0, stored_height = 0;
-  WICPixelFormatGUID stored_format = {};
-  hr = decoder->GetFrame(0, frame.Out());
-  if (SUCCEEDED(hr)) hr = frame->GetSize(&stored_width, &stored_height);
-  if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&stored_format);
-  if (SUCCEEDED(hr) && (stored_width == 0 || stored_height == 0)) {
+  WICPixelFormatGUID format = {};
+  hr = (*decoder)->GetFrame(0, frame->Out());
+  if (SUCCEEDED(hr)) hr = (*frame)->GetSize(width, height);
+  if (SUCCEEDED(hr)) hr = (*frame)->GetPixelFormat(&format);
+  if (SUCCEEDED(hr) && (*width == 0 || *height == 0)) {
     hr = WINCODEC_ERR_BADIMAGE;
   }
   if (FAILED(hr)) {
     *error = DescribeFailure("decoding", hr);
+    return false;
+  }
+  return true;
+}
+
+// WIC's decoders hold the whole frame once its pixels are pulled (the
+// reduced decoding, where there is one, less): four bytes a pixel in the
+// working form, and as much again for the decoder's own buffer.
+bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
+                                  std::string* error) {
+  *cost = DecodeCost();
+  error->clear();
+  IWICImagingFactory* factory = ThisThreadFactory();
+  if (factory == nullptr) {
+    *error = "WIC: the imaging factory is not available on this system";
+    return false;
+  }
+  bool regular = true;
+  const std::wstring path = LongPath(source);
+  AutoCloseFile file = OpenRegularFile(path, &regular, error);
+  cost->regularFile = regular;
+  constexpr uint64_t kOverhead = 4 << 20;
+  // Read here rather than by WIC: Wine's JPEG decoder decodes the whole
+  // frame as soon as it is opened, whatever the header claims.
+  JpegFrame jpeg;
+  if (file && ReadJpegFrame(ReadHead(path, kJpegFrameHeadBytes), &jpeg)) {
+    // The decoded frame, and a progressive one's coefficients beside it.
+    cost->bytes = kOverhead + jpeg.width * jpeg.height * 8 +
+                  (jpeg.progressive ? ProgressiveCoefficientBytes(jpeg) : 0);
+    return true;
+  }
+  ComPointer<IWICBitmapDecoder> decoder;
+  ComPointer<IWICBitmapFrameDecode> frame;
+  UINT width = 0, height = 0;
+  if (!file ||
+      !OpenFrame(factory, file, &decoder, &frame, &width, &height, error)) {
+    return false;
+  }
+  cost->bytes = kOverhead + uint64_t{width} * height * 8;
+  return true;
+}
+
+bool WicImageCodec::EncodeScaledJpegs(
+    std::string_view source, const std::vector<ScaledImageRequest>& requests,
+    std::vector<std::string>* jpegs, std::string* error) {
+  jpegs->clear();
+  error->clear();
+  if (requests.empty()) return true;
+  IWICImagingFactory* factory = ThisThreadFactory();
+  if (factory == nullptr) {
+    *error = "WIC: the imaging factory is not available on this system";
+    return false;
+  }
+  for (const ScaledImageRequest& request : requests) {
+    if (request.width <= 0 || request.height <= 0) {
+      *error = "WIC: the requested size is empty";
+      return false;
+    }
+  }
+  std::wstring path = LongPath(source);
+  bool regular = true;
+  AutoCloseFile file = OpenRegularFile(path, &regular, error);
+  ComPointer<IWICBitmapDecoder> decoder;
+  ComPointer<IWICBitmapFrameDecode> frame;
+  UINT stored_width = 0, stored_height = 0;
+  if (!file || !OpenFrame(factory, file, &decoder, &frame, &stored_width,
+                          &stored_height, error)) {
     return false;
   }
 
@@ -534,13 +679,28 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
   bool swapped = SwapsSides(orientation);
   UINT upright_width = swapped ? stored_height : stored_width;
   UINT upright_height = swapped ? stored_width : stored_height;
-  ScaledGeometry plan = PlanScaledCopy(upright_width, upright_height, request);
+  std::vector<ScaledGeometry> plans;
+  size_t largest = 0;
+  for (const ScaledImageRequest& request : requests) {
+    plans.push_back(PlanScaledCopy(upright_width, upright_height, request));
+    const ScaledGeometry& plan = plans.back();
+    if (static_cast<uint64_t>(plan.scaled_width) * plan.scaled_height >
+        static_cast<uint64_t>(plans[largest].scaled_width) *
+            plans[largest].scaled_height) {
+      largest = plans.size() - 1;
+    }
+  }
   // The scaler works before the turn, on the stored sides.
-  UINT scaled_width = swapped ? plan.scaled_height : plan.scaled_width;
-  UINT scaled_height = swapped ? plan.scaled_width : plan.scaled_height;
+  const auto stored_sides = [swapped](const ScaledGeometry& plan, UINT* width,
+                                      UINT* height) {
+    *width = swapped ? plan.scaled_height : plan.scaled_width;
+    *height = swapped ? plan.scaled_width : plan.scaled_height;
+  };
+  UINT scaled_width = 0, scaled_height = 0;
+  stored_sides(plans[largest], &scaled_width, &scaled_height);
 
-  // Every stage runs as the scaled copy is pulled into memory; it is then
-  // turned upright and cut here.
+  // The picture is decoded once, for the copy that keeps the most of it;
+  // the other copies are scaled from those pixels.
   PixelGrid stored;
   bool managed = false;
   if (!PullScaledPixels(factory, frame.Get(), true, scaled_width, scaled_height,
@@ -553,22 +713,25 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
       return false;
     }
   }
-  std::string pixels = KeptBgr(TurnUpright(stored, orientation), plan);
-  if (pixels.empty()) {
-    *error = DescribeFailure("turning upright", E_UNEXPECTED);
-    return false;
+  std::vector<std::string> made(requests.size());
+  for (size_t i = 0; i < requests.size(); ++i) {
+    UINT width = 0, height = 0;
+    stored_sides(plans[i], &width, &height);
+    PixelGrid smaller;
+    const PixelGrid* pixels = &stored;
+    if (width != stored.width || height != stored.height) {
+      if (!ScaleStored(factory, stored, width, height, &smaller, error)) {
+        return false;
+      }
+      pixels = &smaller;
+    }
+    if (!EncodeStored(factory, *pixels, orientation, plans[i],
+                      requests[i].quality, &made[i], error)) {
+      return false;
+    }
   }
-  ComPointer<IWICBitmap> bitmap;
-  hr = factory->CreateBitmapFromMemory(
-      plan.kept_width, plan.kept_height, GUID_WICPixelFormat24bppBGR,
-      plan.kept_width * 3, static_cast<UINT>(pixels.size()),
-      reinterpret_cast<BYTE*>(pixels.data()), bitmap.Out());
-  if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
-    return false;
-  }
-  return EncodeJpeg(factory, bitmap.Get(), plan.kept_width, plan.kept_height,
-                    request.quality, jpeg, error);
+  *jpegs = std::move(made);
+  return true;
 }
 
 // The decoders installed on this system, asked once: on Windows the HEIF

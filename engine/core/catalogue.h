@@ -88,7 +88,9 @@
   X(PosterFailed) \
   X(ThumbnailNoFolder) \
   X(CopiesFolderNotOurs) \
-  X(CopiesFolderLinkToNowhere)
+  X(CopiesFolderLinkToNowhere) \
+  X(ThumbnailNotAFile) \
+  X(ThumbnailTooLarge)
 // clang-format on
 
 enum class Msg : int {

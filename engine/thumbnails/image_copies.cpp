@@ -18,6 +18,7 @@
 #include "engine/thumbnails/copies_folder.h"
 #include "engine/thumbnails/copy_names.h"
 #include "engine/thumbnails/copy_progress.h"
+#include "engine/thumbnails/decode_budget.h"
 #include "engine/thumbnails/video_posters.h"
 
 namespace {
@@ -29,11 +30,26 @@ constexpr int kViewerLongEdge = 2560;
 constexpr int kGridQuality = 80;
 constexpr int kViewerQuality = 85;
 
-// One copy to make.
-struct CopyJob {
-  size_t image;
+// One copy to make of a picture.
+struct CopyOutput {
   CopyKind kind;
   std::string name;
+};
+
+// The copies one picture still needs, made from one decode.
+struct CopyJob {
+  size_t image;
+  std::vector<CopyOutput> outputs;
+};
+
+// How a job ended; written only by the worker that took the job, read once
+// the workers are joined.
+struct CopyOutcome {
+  std::vector<char> made;  // per output
+  bool failed = false;     // the picture keeps its original, with a warning
+  Msg warning = Msg::ThumbnailFailed;
+  std::string reason;   // the codec's words, or what the budget says
+  int64_t length = -1;  // a poster's video, in seconds
 };
 
 // What the workers share. Each job's outcome goes into its own slot, so
@@ -42,16 +58,12 @@ struct CopyWork {
   std::vector<CopyJob> jobs;
   ScaledImageRequest grid;
   ScaledImageRequest viewer;
-  std::vector<std::string> errors;  // per job: the codec's words when failed
-  std::unique_ptr<std::atomic<bool>[]> made;  // per job
-  std::vector<int64_t> lengths;  // per poster job: the video's, in seconds
-  // Copies still to be made of each image; the image is done at zero.
-  std::unique_ptr<std::atomic<int>[]> remaining;
+  std::vector<CopyOutcome> outcomes;  // per job
+  DecodeBudget budget{kDecodeBudgetBytes};
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable changed;
-  size_t imagesDone = 0;  // of the images that needed copies
   size_t jobsFinished = 0;
   CopyFailure failure;
 };
@@ -76,40 +88,90 @@ void NoteWriteFailure(CopyWork& work, const std::string& path, int code) {
   work.stop.store(true);
 }
 
-void RunWorker(const WorkerInput& in, CopyWork& work) {
+// Writes a job's copies into the folder; false when a write failed.
+bool WriteOutputs(const WorkerInput& in, CopyWork& work, const CopyJob& job,
+                  const std::vector<std::string>& jpegs, CopyOutcome* outcome) {
   const char separator = in.platform.Separator();
-  std::string jpeg;
+  for (size_t i = 0; i < job.outputs.size(); ++i) {
+    const std::string path = in.folder + separator + job.outputs[i].name;
+    std::unique_ptr<OutputFile> file = in.platform.CreateOutputFile(path);
+    if (!file->Write(jpegs[i]) || !file->Commit()) {
+      NoteWriteFailure(work, path, file->ErrorCode());
+      return false;
+    }
+    outcome->made[i] = 1;
+  }
+  return true;
+}
+
+// Makes every copy of one picture (or a video's poster) from one decode;
+// false when a write failed.
+bool RunJob(const WorkerInput& in, CopyWork& work, const CopyJob& job,
+            CopyOutcome* outcome, std::vector<ScaledImageRequest>* requests,
+            std::vector<std::string>* jpegs) {
+  requests->clear();
+  for (const CopyOutput& output : job.outputs) {
+    requests->push_back(output.kind == CopyKind::kGrid ? work.grid
+                                                       : work.viewer);
+  }
+  outcome->made.assign(job.outputs.size(), 0);
+  const std::string source = in.source + in.images[job.image];
+  const auto fail = [outcome](Msg warning, std::string reason) {
+    outcome->failed = true;
+    outcome->warning = warning;
+    outcome->reason = std::move(reason);
+    return true;
+  };
   std::string error;
+  // A video's one copy is its poster; the video decoder bounds its own
+  // frames, so the pictures' budget does not count it.
+  if (job.outputs.front().kind == CopyKind::kPoster) {
+    jpegs->resize(1);
+    if (!MakePoster(*in.videos, source, work.grid, &jpegs->front(),
+                    &outcome->length, &error)) {
+      return fail(Msg::PosterFailed,
+                  error.empty() ? std::string("cannot be decoded") : error);
+    }
+    return WriteOutputs(in, work, job, *jpegs, outcome);
+  }
+  DecodeCost cost;
+  if (!in.codec->MeasureDecode(source, &cost, &error)) {
+    if (!cost.regularFile) return fail(Msg::ThumbnailNotAFile, "");
+    return fail(Msg::ThumbnailFailed,
+                error.empty() ? std::string("cannot be decoded") : error);
+  }
+  if (!work.budget.Fits(cost.bytes)) {
+    constexpr uint64_t kMegabyte = 1 << 20;
+    return fail(Msg::ThumbnailTooLarge,
+                std::to_string((cost.bytes + kMegabyte - 1) / kMegabyte) +
+                    " MB > " + std::to_string(work.budget.Limit() / kMegabyte) +
+                    " MB");
+  }
+  work.budget.Acquire(cost.bytes);
+  const bool encoded =
+      in.codec->EncodeScaledJpegs(source, *requests, jpegs, &error) &&
+      jpegs->size() == job.outputs.size();
+  work.budget.Release(cost.bytes);
+  if (!encoded) {
+    return fail(Msg::ThumbnailFailed,
+                error.empty() ? std::string("cannot be decoded") : error);
+  }
+  return WriteOutputs(in, work, job, *jpegs, outcome);
+}
+
+void RunWorker(const WorkerInput& in, CopyWork& work) {
+  std::vector<ScaledImageRequest> requests;
+  std::vector<std::string> jpegs;
   for (;;) {
     const size_t at = work.next.fetch_add(1);
     if (at >= work.jobs.size() || work.stop.load()) return;
-    const CopyJob& job = work.jobs[at];
-    error.clear();
-    const std::string source = in.source + in.images[job.image];
-    const bool encoded =
-        job.kind == CopyKind::kPoster
-            ? MakePoster(*in.videos, source, work.grid, &jpeg,
-                         &work.lengths[at], &error)
-            : in.codec->EncodeScaledJpeg(
-                  source, job.kind == CopyKind::kGrid ? work.grid : work.viewer,
-                  &jpeg, &error);
-    if (encoded) {
-      const std::string path = in.folder + separator + job.name;
-      std::unique_ptr<OutputFile> file = in.platform.CreateOutputFile(path);
-      if (file->Write(jpeg) && file->Commit()) {
-        work.made[at].store(true);
-      } else {
-        NoteWriteFailure(work, path, file->ErrorCode());
-      }
-    } else {
-      work.errors[at] =
-          error.empty() ? std::string("cannot be decoded") : error;
+    if (!RunJob(in, work, work.jobs[at], &work.outcomes[at], &requests,
+                &jpegs)) {
+      return;
     }
-    const bool image_done = work.remaining[job.image].fetch_sub(1) == 1;
     {
       std::lock_guard<std::mutex> lock(work.mutex);
       ++work.jobsFinished;
-      if (image_done) ++work.imagesDone;
     }
     work.changed.notify_one();
   }
@@ -122,10 +184,10 @@ size_t WorkerCount(size_t jobs) {
 }
 
 void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
-                size_t images_needing_work, size_t images_with_copies) {
+                size_t images_with_copies) {
   CopyProgress progress;
   const size_t total = images_with_copies;
-  const size_t already = images_with_copies - images_needing_work;
+  const size_t already = images_with_copies - work.jobs.size();
   std::vector<std::thread> workers;
   const size_t count = WorkerCount(work.jobs.size());
   workers.reserve(count);
@@ -135,7 +197,7 @@ void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
   {
     std::unique_lock<std::mutex> lock(work.mutex);
     for (;;) {
-      const size_t done = already + work.imagesDone;
+      const size_t done = already + work.jobsFinished;
       const bool finished =
           work.jobsFinished == work.jobs.size() || work.stop.load();
       if (finished) break;
@@ -147,7 +209,8 @@ void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
   }
   for (std::thread& worker : workers) worker.join();
   if (work.failure.errorCode == 0) {
-    ShowCopyProgress(engine, &progress, already + work.imagesDone, total, true);
+    ShowCopyProgress(engine, &progress, already + work.jobsFinished, total,
+                     true);
   } else if (progress.open) {
     PrintLine(engine, "");
   }
@@ -230,23 +293,25 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     const FileStatus& status = statuses[k - group_start];
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
+    CopyJob job{k, {}};
     const auto want = [&](CopyKind kind, const ScaledImageRequest& request,
                           std::string* address) {
       std::string name = CopyName(kind, images[k], status, request);
       *address = from_page + name;
       if (in_use->insert(name).second) {
-        wanted.push_back(CopyJob{k, kind, std::move(name)});
+        job.outputs.push_back(CopyOutput{kind, std::move(name)});
       }
     };
-    // A video's cell shows a frame of it; the viewer plays the file.
     if (IsVideo(images[k])) {
+      // A video's cell shows a frame of it; the viewer plays the file.
       want(CopyKind::kPoster, work.grid, &copies.grid);
-      continue;
+    } else {
+      want(CopyKind::kGrid, work.grid, &copies.grid);
+      if (!BrowsersCanShow(LoweredExtension(images[k]))) {
+        want(CopyKind::kViewer, work.viewer, &copies.viewer);
+      }
     }
-    want(CopyKind::kGrid, work.grid, &copies.grid);
-    if (!BrowsersCanShow(LoweredExtension(images[k]))) {
-      want(CopyKind::kViewer, work.viewer, &copies.viewer);
-    }
+    if (!job.outputs.empty()) wanted.push_back(std::move(job));
   }
 
   // What the folder holds is known only once this run's copies are safe
@@ -257,24 +322,27 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     failure->errorCode = error_code != 0 ? error_code : -1;
     return false;
   }
-  // A poster made by an earlier run carries the length it read.
-  for (const CopyJob& job : wanted) {
+  const auto listed = [&](const CopyOutput& output) {
+    return copies_folder.listed.count(output.name) > 0;
+  };
+  for (CopyJob& job : wanted) {
+    // A poster made by an earlier run carries the length it read.
     std::string poster;
-    if (job.kind == CopyKind::kPoster &&
-        copies_folder.listed.count(job.name) > 0 &&
-        platform.ReadFile(folder + platform.Separator() + job.name, &poster)) {
+    const CopyOutput& first = job.outputs.front();
+    if (first.kind == CopyKind::kPoster && listed(first) &&
+        platform.ReadFile(folder + platform.Separator() + first.name,
+                          &poster)) {
       engine.copies[job.image].durationSeconds = LengthInPoster(poster);
     }
+    std::erase_if(job.outputs, listed);
   }
-  std::erase_if(wanted, [&](const CopyJob& job) {
-    return copies_folder.listed.count(job.name) > 0;
-  });
+  std::erase_if(wanted, [](const CopyJob& job) { return job.outputs.empty(); });
 
   // The codec library is loaded only when there is something to make: a
   // run over an unchanged folder costs its listing and one look at each
   // picture's size and time.
   const auto is_poster = [](const CopyJob& job) {
-    return job.kind == CopyKind::kPoster;
+    return job.outputs.front().kind == CopyKind::kPoster;
   };
   const bool pictures_wanted =
       !std::all_of(wanted.begin(), wanted.end(), is_poster);
@@ -293,70 +361,55 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   }
   std::vector<std::string> missing_order;
   std::map<std::string, size_t> missing_counts;
-  std::vector<int> jobs_of_image(images.size(), 0);
-  size_t last_counted = images.size();
+  size_t images_undecodable = 0;
   for (CopyJob& job : wanted) {
     const std::string extension = LoweredExtension(images[job.image]);
     if (is_poster(job) ? videos == nullptr
                        : codec == nullptr || !codec->CanDecode(extension)) {
       ImageCopies& copies = engine.copies[job.image];
-      (job.kind == CopyKind::kViewer ? copies.viewer : copies.grid).clear();
-      if (job.image != last_counted && missing_counts[extension]++ == 0) {
-        missing_order.push_back(extension);
+      for (const CopyOutput& output : job.outputs) {
+        (output.kind == CopyKind::kViewer ? copies.viewer : copies.grid)
+            .clear();
       }
-      last_counted = job.image;
+      if (missing_counts[extension]++ == 0) missing_order.push_back(extension);
+      ++images_undecodable;
       continue;
     }
-    ++jobs_of_image[job.image];
     work.jobs.push_back(std::move(job));
   }
   WarnMissingDecoders(engine, missing_order, missing_counts);
-  const size_t images_needing_work = static_cast<size_t>(std::count_if(
-      jobs_of_image.begin(), jobs_of_image.end(), [](int n) { return n > 0; }));
-  // Pictures left on their originals for want of a decoder count as done.
-  const size_t images_undecodable = [&] {
-    size_t n = 0;
-    for (const auto& [extension, count] : missing_counts) n += count;
-    return n;
-  }();
 
-  work.errors.resize(work.jobs.size());
-  work.made.reset(new std::atomic<bool>[work.jobs.size()]);
-  work.lengths.assign(work.jobs.size(), -1);
-  work.remaining.reset(new std::atomic<int>[images.size()]);
-  for (size_t j = 0; j < work.jobs.size(); ++j) work.made[j].store(false);
-  for (size_t k = 0; k < images.size(); ++k) {
-    work.remaining[k].store(jobs_of_image[k]);
-  }
+  work.outcomes.resize(work.jobs.size());
+  // Pictures left on their originals for want of a decoder count as done.
   if (images_with_copies > images_undecodable) {
     const WorkerInput in{platform, codec.get(), videos.get(),
                          source,   folder,      images};
-    RunWorkers(engine, in, work, images_needing_work,
-               images_with_copies - images_undecodable);
+    RunWorkers(engine, in, work, images_with_copies - images_undecodable);
   }
   if (work.failure.errorCode != 0) {
     *failure = work.failure;
     return false;
   }
 
-  // A copy that could not be made leaves its image on the original; one
-  // warning per image, with the codec's words.
-  size_t warned_image = images.size();
+  // A copy that could not be made leaves its image on the original (a
+  // video keeps the browser's own frame); one warning per image, with the
+  // codec's words.
   for (size_t j = 0; j < work.jobs.size(); ++j) {
     const CopyJob& job = work.jobs[j];
+    const CopyOutcome& outcome = work.outcomes[j];
     ImageCopies& copies = engine.copies[job.image];
-    if (work.made[j].load()) {
-      if (is_poster(job)) copies.durationSeconds = work.lengths[j];
-      continue;
+    for (size_t i = 0; i < job.outputs.size(); ++i) {
+      if (i < outcome.made.size() && outcome.made[i] != 0) continue;
+      (job.outputs[i].kind == CopyKind::kViewer ? copies.viewer : copies.grid)
+          .clear();
     }
-    (job.kind == CopyKind::kViewer ? copies.viewer : copies.grid).clear();
-    if (job.image == warned_image) continue;
-    warned_image = job.image;
-    // A video without its poster is drawn by the browser from the file.
-    const Msg warning =
-        is_poster(job) ? Msg::PosterFailed : Msg::ThumbnailFailed;
-    LogLine(engine, engine.Text(warning) + images[job.image] + " (" +
-                        work.errors[j] + ")");
+    if (is_poster(job) && !outcome.failed) {
+      copies.durationSeconds = outcome.length;
+    }
+    if (!outcome.failed) continue;
+    std::string line = engine.Text(outcome.warning) + images[job.image];
+    if (!outcome.reason.empty()) line += " (" + outcome.reason + ")";
+    LogLine(engine, line);
   }
   return true;
 }

@@ -3,11 +3,13 @@ encoded as asked, from every format the platform decodes; a broken file
 fails with the codec's words instead of a picture."""
 
 import os
+import subprocess
 
 import pytest
 
 from codec_support import (QUARTERS, colour_at, corner_colours,
-                           jpeg_frame_kind, magick, near, size_of)
+                           jpeg_frame_kind, magick, near, set_orientation,
+                           size_of)
 
 
 def assert_quarters(path, closest=False):
@@ -149,9 +151,18 @@ def test_quality_is_the_one_asked_for(codec, pictures, tmp_path):
     assert sizes[20] * 2 < sizes[95], sizes
 
 
-def test_threads_encode_at_once_and_agree(codec, pictures, out):
+# (threads, repeats): a few threads agreeing, then many short encodes at
+# once, each building and dropping its own scaler.
+THREADS = [(8, 3), (16, 40)]
+
+
+@pytest.mark.parametrize("threads,repeat", THREADS)
+def test_threads_encode_at_once_and_agree(codec, pictures, out, threads,
+                                          repeat):
+    if codec.wine and threads > 8:
+        pytest.skip("the many-thread case is for libvips' scalers")
     rc, err = codec.encode(pictures.stored_turned(6), 100, 100, "crop", out,
-                           "--threads", 8, "--repeat", 3)
+                           "--threads", threads, "--repeat", repeat)
     assert rc == 0, err
     assert size_of(out) == (100, 100)
 
@@ -232,3 +243,132 @@ def test_embedded_profile_is_converted_to_srgb(codec, pictures, out, suffix):
         pytest.xfail("Wine 8's colour transform ignores the profiles (and "
                      "its JPEG decoder does not hand them out)")
     assert near(colour, expected, 10), (colour, expected)
+
+
+def psnr(a, b):
+    """ImageMagick's PSNR between two pictures of one size, in dB."""
+    done = subprocess.run(["compare", "-metric", "PSNR", str(a), str(b),
+                           "null:"], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    words = done.stderr.decode().split()[0]
+    return float("inf") if words == "inf" else float(words)
+
+
+# One decode, several copies: (source name, convert arguments, size, EXIF
+# orientation). A wide panorama is where the grid's square needs more of
+# the picture than the viewer's fitted copy; a sideways one is turned first.
+ONE_DECODE = [
+    ("photo.tif", [], "1600x1200", 1),
+    ("sideways.tif", [], "1200x1600", 6),
+    ("panorama.png", [], "4000x400", 1),
+    ("photo.heic", [], "1600x1200", 1),
+]
+
+
+@pytest.mark.parametrize("name,args,size,orientation", ONE_DECODE)
+def test_copies_from_one_decode_match_copies_made_alone(
+        codec, pictures, tmp_path, name, args, size, orientation):
+    extension = name.rsplit(".", 1)[1]
+    if not codec.can_decode(extension):
+        pytest.skip(f"this system's codec has no {extension} decoder")
+    source = pictures.get(name, "-resize", f"{size}!", "-seed", "3",
+                          "-attenuate", "0.3", "+noise", "Gaussian",
+                          "-blur", "0x1", *args)
+    if orientation != 1:
+        set_orientation(source, orientation)
+    requests = [(400, 400, "crop"), (1000, 1000, "fit")]
+    together = []
+    alone = []
+    for k, (width, height, mode) in enumerate(requests):
+        together += (["+"] if k else []) + [width, height, mode,
+                                            codec.native(tmp_path / f"t{k}.jpg")]
+        rc, err = codec.encode(source, width, height, mode,
+                               tmp_path / f"a{k}.jpg")
+        assert rc == 0, err
+        alone.append(tmp_path / f"a{k}.jpg")
+    rc, _, err = codec.run(codec.native(source), *together)
+    assert rc == 0, err
+    for k in range(len(requests)):
+        made = tmp_path / f"t{k}.jpg"
+        assert size_of(made) == size_of(alone[k]), (k, name)
+        # The copies stay what they were made alone: bytes where the decode
+        # is that copy's own, a copy scaled again from it close to it.
+        assert psnr(made, alone[k]) >= 38, (k, name)
+    assert jpeg_frame_kind(tmp_path / "t0.jpg") == {"baseline"}
+
+
+def patched_frame(data, width=None, height=None):
+    """A JPEG with the sides its frame header claims changed."""
+    data = bytearray(data)
+    at = 2
+    while at + 9 <= len(data):
+        marker = data[at + 1]
+        if marker in (0xC0, 0xC1, 0xC2):
+            if height is not None:
+                data[at + 5:at + 7] = height.to_bytes(2, "big")
+            if width is not None:
+                data[at + 7:at + 9] = width.to_bytes(2, "big")
+            return bytes(data)
+        at += 2 + (data[at + 2] << 8 | data[at + 3])
+    raise AssertionError("no frame header")
+
+
+def hostile(folder, pictures, name):
+    """Makes one hostile source in `folder`; returns its path."""
+    path = folder / name
+    baseline = pictures.get("hostile-base.jpg", "-resize", "400x300!",
+                            "+noise", "Gaussian").read_bytes()
+    progressive = pictures.get("hostile-progressive.jpg", "-resize",
+                               "400x300!", "-interlace", "JPEG").read_bytes()
+    if name == "fifo.jpg":
+        os.mkfifo(path)
+    elif name == "device.jpg":
+        os.symlink("/dev/zero", path)
+    elif name == "folder.jpg":
+        path.mkdir()
+    elif name == "taller-than-its-data.jpg":
+        path.write_bytes(patched_frame(baseline, height=1200))
+    elif name == "claims-30000.jpg":
+        path.write_bytes(patched_frame(progressive, 30000, 30000))
+    elif name == "claims-65000.jpg":
+        path.write_bytes(patched_frame(progressive, 65000, 65000))
+    return path
+
+
+# (name, what encoding it gives, what measuring it gives): a name that is
+# no regular file is refused before any read (a FIFO would block the open,
+# /dev/zero would read for ever); a header that lies either fails the
+# decode or shows its cost before it is paid.
+HOSTILE = [
+    ("fifo.jpg", "refused", "no regular file"),
+    ("device.jpg", "refused", "no regular file"),
+    ("folder.jpg", "refused", "no regular file"),
+    ("taller-than-its-data.jpg", "fails", "small"),
+    ("claims-30000.jpg", "any", 30000 * 30000 * 2),
+    ("claims-65000.jpg", "any", 65000 * 65000 * 2),
+]
+
+
+@pytest.mark.parametrize("name,encoding,measure", HOSTILE)
+def test_hostile_sources_are_refused_or_measured(codec, pictures, tmp_path,
+                                                 name, encoding, measure):
+    if codec.wine and name == "taller-than-its-data.jpg":
+        pytest.xfail("Wine's JPEG decoder fills missing lines grey and "
+                     "reports no warning")
+    source = hostile(tmp_path, pictures, name)
+    rc, out, err = codec.run("--measure", codec.native(source))
+    if measure == "no regular file":
+        assert rc == 1 and out.strip() == "no regular file", (out, err)
+    elif measure == "small":
+        assert rc == 0 and int(out) < 64 << 20, (out, err)
+    else:
+        assert rc == 0 and int(out) >= measure, (out, err)
+    if encoding == "any":
+        return
+    rc, err = codec.encode(source, 200, 200, "crop", tmp_path / "out.jpg")
+    assert rc == 1, err
+    assert not (tmp_path / "out.jpg").exists()
+    if encoding == "refused":
+        assert err.strip() == "not a regular file", err
+    else:
+        assert len(err.strip().splitlines()) == 1 and err.strip(), err

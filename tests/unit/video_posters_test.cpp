@@ -29,10 +29,15 @@ struct PostersFixture : EngineFixture {
   struct SharedPictures : ImageCodec {
     FakeImageCodec* codec;
     explicit SharedPictures(FakeImageCodec* c) : codec(c) {}
-    bool EncodeScaledJpeg(std::string_view source,
-                          const ScaledImageRequest& request, std::string* jpeg,
-                          std::string* error) override {
-      return codec->EncodeScaledJpeg(source, request, jpeg, error);
+    bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                       std::string* error) override {
+      return codec->MeasureDecode(source, cost, error);
+    }
+    bool EncodeScaledJpegs(std::string_view source,
+                           const std::vector<ScaledImageRequest>& requests,
+                           std::vector<std::string>* jpegs,
+                           std::string* error) override {
+      return codec->EncodeScaledJpegs(source, requests, jpegs, error);
     }
     bool CanDecode(std::string_view extension) const override {
       return codec->CanDecode(extension);

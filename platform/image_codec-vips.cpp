@@ -9,14 +9,19 @@
 // ten times slower to start (38 ms instead of 3.4), with or without
 // --thumbnails. Only the functions below are taken from it.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "platform/embedded_preview.h"
 #include "platform/image_codec.h"
 
 #ifndef VISTRANE_VIPS_LIBRARY
@@ -38,6 +43,10 @@ struct VipsFunctions {
   X(vips_error_buffer) \
   X(vips_error_clear) \
   X(vips_source_new_from_file) \
+  X(vips_source_new_from_memory) \
+  X(vips_copy) \
+  X(vips_image_set_int) \
+  X(vips_autorot) \
   X(vips_thumbnail_source) \
   X(vips_jpegsave_buffer) \
   X(vips_image_hasalpha) \
@@ -177,6 +186,40 @@ void* CollectSuffixes(GType type, void* into) {
   return nullptr;
 }
 
+// The bytes of the preview the photo at `path` carries that serves
+// `request`; empty when none does.
+std::string ReadServingPreview(const std::string& path,
+                               const ScaledImageRequest& request,
+                               int* orientation) {
+  *orientation = 0;
+  if (!request.allowPreview) return {};
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return {};
+  struct stat status;
+  std::string bytes;
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    const PhotoByteReader read = [descriptor](uint64_t offset, size_t length,
+                                              std::string* into) {
+      into->resize(length);
+      size_t done = 0;
+      while (done < length) {
+        const ssize_t got =
+            ::pread(descriptor, into->data() + done, length - done,
+                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+      }
+      into->resize(done);
+      return true;
+    };
+    bytes = ServingPreviewBytes(read, static_cast<uint64_t>(status.st_size),
+                                {request}, orientation);
+  }
+  ::close(descriptor);
+  return bytes;
+}
+
 class VipsImageCodec : public ImageCodec {
  public:
   VipsImageCodec() : vips_(StartVips()) {
@@ -201,26 +244,80 @@ class VipsImageCodec : public ImageCodec {
     // From a source, not a file name: a name holding "[...]" would
     // otherwise be read as load options.
     const std::string path(source);
+    if (EncodeFromPreview(path, request, jpeg)) return true;
     Owned<VipsSource> input(vips, vips.vips_source_new_from_file(path.c_str()));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
       return false;
     }
+    return EncodeSource(input.Get(), request, 0, jpeg, error);
+  }
+
+  bool CanDecode(std::string_view extension) const override {
+    return suffixes_.count(extension) > 0;
+  }
+
+ private:
+  // The copy made from the photo's embedded preview where one serves; a
+  // preview that cannot be decoded leaves the photo to be decoded instead.
+  bool EncodeFromPreview(const std::string& path,
+                         const ScaledImageRequest& request, std::string* jpeg) {
+    int turn = 0;
+    const std::string preview = ReadServingPreview(path, request, &turn);
+    if (preview.empty()) return false;
+    const VipsFunctions& vips = *vips_;
+    Owned<VipsSource> input(
+        vips, vips.vips_source_new_from_memory(preview.data(), preview.size()));
+    std::string ignored;
+    if (input.Get() != nullptr &&
+        EncodeSource(input.Get(), request, turn, jpeg, &ignored)) {
+      return true;
+    }
+    TakeVipsError(vips, "");
+    jpeg->clear();
+    return false;
+  }
+
+  // `turn`: the EXIF orientation the decoder cannot see in the source but
+  // its pixels still need (a preview that inherits the photo's).
+  bool EncodeSource(VipsSource* source, const ScaledImageRequest& request,
+                    int turn, std::string* jpeg, std::string* error) {
+    const VipsFunctions& vips = *vips_;
+    const bool swapped = turn >= 5;
     // A truncated or damaged file fails instead of giving a grey picture
     // (as an option of the loader: this libvips' thumbnail passes only its
     // option text on). The pixels are read when the copy is encoded, so
     // that is where such a file fails.
     Owned<VipsImage> scaled(vips);
+    const int across = std::max(swapped ? request.height : request.width, 1);
+    const int down = std::max(swapped ? request.width : request.height, 1);
     if (vips.vips_thumbnail_source(
-            input.Get(), scaled.Out(), std::max(request.width, 1), "height",
-            std::max(request.height, 1), "size", VIPS_SIZE_DOWN, "crop",
+            source, scaled.Out(), across, "height", down, "size",
+            VIPS_SIZE_DOWN, "crop",
             request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
             "option_string", "fail_on=truncated", nullptr) != 0) {
       *error = TakeVipsError(vips, "cannot be decoded");
       return false;
     }
+    Owned<VipsImage> upright(vips);
+    if (turn > 1) {
+      // The small copy is turned as the photo says: its own decoder saw
+      // no orientation in it.
+      Owned<VipsImage> marked(vips);
+      if (vips.vips_copy(scaled.Get(), marked.Out(), nullptr) != 0) {
+        *error = TakeVipsError(vips, "cannot be turned");
+        return false;
+      }
+      vips.vips_image_set_int(marked.Get(), VIPS_META_ORIENTATION, turn);
+      if (vips.vips_autorot(marked.Get(), upright.Out(), nullptr) != 0) {
+        *error = TakeVipsError(vips, "cannot be turned");
+        return false;
+      }
+    } else {
+      upright.Share(scaled.Get());
+    }
     Owned<VipsImage> ready(vips);
-    if (!ToEightBitSrgb(scaled.Get(), &ready)) {
+    if (!ToEightBitSrgb(upright.Get(), &ready)) {
       *error = TakeVipsError(vips, "cannot be converted to sRGB");
       return false;
     }
@@ -238,11 +335,6 @@ class VipsImageCodec : public ImageCodec {
     return true;
   }
 
-  bool CanDecode(std::string_view extension) const override {
-    return suffixes_.count(extension) > 0;
-  }
-
- private:
   // What a browser shows the same everywhere: no alpha (flattened on
   // white, as a transparent picture looks on most pages), 8 bits, sRGB or
   // grey.

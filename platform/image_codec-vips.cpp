@@ -250,7 +250,7 @@ class VipsImageCodec : public ImageCodec {
       *error = TakeVipsError(vips, "cannot be opened");
       return false;
     }
-    return EncodeSource(input.Get(), request, 0, jpeg, error);
+    return EncodeSource(input.Get(), request, 0, kWhole, jpeg, error);
   }
 
   bool CanDecode(std::string_view extension) const override {
@@ -270,7 +270,7 @@ class VipsImageCodec : public ImageCodec {
         vips, vips.vips_source_new_from_memory(preview.data(), preview.size()));
     std::string ignored;
     if (input.Get() != nullptr &&
-        EncodeSource(input.Get(), request, turn, jpeg, &ignored)) {
+        EncodeSource(input.Get(), request, turn, kFlawless, jpeg, &ignored)) {
       return true;
     }
     TakeVipsError(vips, "");
@@ -278,16 +278,22 @@ class VipsImageCodec : public ImageCodec {
     return false;
   }
 
+  // A truncated or damaged file fails instead of giving a grey picture (as
+  // an option of the loader: this libvips' thumbnail passes only its
+  // option text on). A preview is held to more: its frame header may lie
+  // about its size, which the decoder only warns of.
+  static constexpr const char* kWhole = "fail_on=truncated";
+  static constexpr const char* kFlawless = "fail_on=warning";
+
   // `turn`: the EXIF orientation the decoder cannot see in the source but
   // its pixels still need (a preview that inherits the photo's).
   bool EncodeSource(VipsSource* source, const ScaledImageRequest& request,
-                    int turn, std::string* jpeg, std::string* error) {
+                    int turn, const char* load_options, std::string* jpeg,
+                    std::string* error) {
     const VipsFunctions& vips = *vips_;
     const bool swapped = turn >= 5;
-    // A truncated or damaged file fails instead of giving a grey picture
-    // (as an option of the loader: this libvips' thumbnail passes only its
-    // option text on). The pixels are read when the copy is encoded, so
-    // that is where such a file fails.
+    // The pixels are read when the copy is encoded, so that is where a
+    // damaged file fails.
     Owned<VipsImage> scaled(vips);
     const int across = std::max(swapped ? request.height : request.width, 1);
     const int down = std::max(swapped ? request.width : request.height, 1);
@@ -295,7 +301,7 @@ class VipsImageCodec : public ImageCodec {
             source, scaled.Out(), across, "height", down, "size",
             VIPS_SIZE_DOWN, "crop",
             request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
-            "option_string", "fail_on=truncated", nullptr) != 0) {
+            "option_string", load_options, nullptr) != 0) {
       *error = TakeVipsError(vips, "cannot be decoded");
       return false;
     }

@@ -1,14 +1,15 @@
 // The system's picture codec driven from the command line, for the codec
 // suite and the codec benchmark.
 //
-//   encode_scaled [--threads N] [--repeat N] SOURCE WIDTH HEIGHT crop|fit OUT
-//                 [QUALITY]
+//   encode_scaled [--threads N] [--repeat N] [--no-previews] SOURCE WIDTH
+//                 HEIGHT crop|fit OUT [QUALITY]
 //   encode_scaled --can-decode EXTENSION
 //
 // The first form writes the scaled JPEG to OUT (exit 0) or prints the
 // codec's error on stderr (exit 1). With --threads, N threads encode the
 // same picture at once (each --repeat times) and every result must be the
-// same bytes; with --repeat the milliseconds per picture are printed. The
+// same bytes; with --repeat the milliseconds per picture are printed;
+// --no-previews decodes the photo even where a preview it carries serves. The
 // second form exits 0 when the system can decode the extension, 1 when not.
 #include <chrono>
 #include <cstdio>
@@ -24,8 +25,9 @@ namespace {
 
 int Usage(Platform& platform) {
   platform.ErrorStreamWrite(
-      "usage: encode_scaled [--threads N] [--repeat N] SOURCE WIDTH HEIGHT "
-      "crop|fit OUT [QUALITY]\n       encode_scaled --can-decode EXTENSION\n");
+      "usage: encode_scaled [--threads N] [--repeat N] [--no-previews] SOURCE "
+      "WIDTH HEIGHT crop|fit OUT [QUALITY]\n       encode_scaled --can-decode "
+      "EXTENSION\n");
   return 2;
 }
 
@@ -45,8 +47,14 @@ int main(int argc, char** argv) {
   int threads = 1;
   int repeat = 1;
   bool timed = false;
+  bool previews = true;
   size_t next = 0;
   while (next + 1 < args.size() && StartsWith(args[next], "--")) {
+    if (args[next] == "--no-previews") {
+      previews = false;
+      ++next;
+      continue;
+    }
     int value = static_cast<int>(ReadInteger(args[next + 1]));
     if (value < 1) return Usage(*platform);
     if (args[next] == "--threads") {
@@ -70,6 +78,7 @@ int main(int argc, char** argv) {
     return Usage(*platform);
   }
   request.crop = args[next + 3] == "crop";
+  request.allowPreview = previews;
   const std::string& out = args[next + 4];
   if (args.size() - next == 6) {
     request.quality = static_cast<int>(ReadInteger(args[next + 5]));

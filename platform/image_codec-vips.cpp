@@ -16,10 +16,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/embedded_preview.h"
 #include "platform/image_codec.h"
@@ -48,6 +50,10 @@ struct VipsFunctions {
   X(vips_image_set_int) \
   X(vips_autorot) \
   X(vips_thumbnail_source) \
+  X(vips_thumbnail_image) \
+  X(vips_image_new_from_source) \
+  X(vips_image_copy_memory) \
+  X(vips_image_get_int) \
   X(vips_jpegsave_buffer) \
   X(vips_image_hasalpha) \
   X(vips_array_double_new) \
@@ -186,13 +192,18 @@ void* CollectSuffixes(GType type, void* into) {
   return nullptr;
 }
 
-// The bytes of the preview the photo at `path` carries that serves
-// `request`; empty when none does.
+// The bytes of the preview the photo at `path` carries that serves every
+// request; empty when none does or a request wants the photo itself.
 std::string ReadServingPreview(const std::string& path,
-                               const ScaledImageRequest& request,
+                               const std::vector<ScaledImageRequest>& requests,
                                int* orientation) {
   *orientation = 0;
-  if (!request.allowPreview) return {};
+  if (std::any_of(requests.begin(), requests.end(),
+                  [](const ScaledImageRequest& request) {
+                    return !request.allowPreview;
+                  })) {
+    return {};
+  }
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return {};
   struct stat status;
@@ -214,11 +225,20 @@ std::string ReadServingPreview(const std::string& path,
       return true;
     };
     bytes = ServingPreviewBytes(read, static_cast<uint64_t>(status.st_size),
-                                {request}, orientation);
+                                requests, orientation);
   }
   ::close(descriptor);
   return bytes;
 }
+
+// What is decoded: the photo's file, or the bytes of a preview it carries.
+struct PictureInput {
+  const std::string& path;
+  std::string_view preview;  // empty: the file itself
+  // The EXIF orientation the decoder cannot see in the preview but its
+  // pixels still need (a thumbnail inherits the photo's).
+  int turn = 0;
+};
 
 class VipsImageCodec : public ImageCodec {
  public:
@@ -232,25 +252,19 @@ class VipsImageCodec : public ImageCodec {
     if (suffixes_.count("heif") > 0) suffixes_.insert("hif");
   }
 
-  bool EncodeScaledJpeg(std::string_view source,
-                        const ScaledImageRequest& request, std::string* jpeg,
-                        std::string* error) override {
-    jpeg->clear();
+  bool EncodeScaledJpegs(std::string_view source,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs,
+                         std::string* error) override {
+    jpegs->clear();
     if (vips_ == nullptr) {
       *error = "libvips (" VISTRANE_VIPS_LIBRARY ") could not be loaded";
       return false;
     }
-    const VipsFunctions& vips = *vips_;
-    // From a source, not a file name: a name holding "[...]" would
-    // otherwise be read as load options.
+    if (requests.empty()) return true;
     const std::string path(source);
-    if (EncodeFromPreview(path, request, jpeg)) return true;
-    Owned<VipsSource> input(vips, vips.vips_source_new_from_file(path.c_str()));
-    if (input.Get() == nullptr) {
-      *error = TakeVipsError(vips, "cannot be opened");
-      return false;
-    }
-    return EncodeSource(input.Get(), request, 0, kWhole, jpeg, error);
+    if (EncodeFromPreview(path, requests, jpegs)) return true;
+    return EncodeAll(PictureInput{path, {}, 0}, requests, jpegs, error);
   }
 
   bool CanDecode(std::string_view extension) const override {
@@ -258,47 +272,78 @@ class VipsImageCodec : public ImageCodec {
   }
 
  private:
-  // The copy made from the photo's embedded preview where one serves; a
-  // preview that cannot be decoded leaves the photo to be decoded instead.
+  // The copies made from the photo's embedded preview where one serves
+  // them all; a preview that cannot be decoded leaves the photo to be
+  // decoded instead.
   bool EncodeFromPreview(const std::string& path,
-                         const ScaledImageRequest& request, std::string* jpeg) {
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs) const {
     int turn = 0;
-    const std::string preview = ReadServingPreview(path, request, &turn);
+    const std::string preview = ReadServingPreview(path, requests, &turn);
     if (preview.empty()) return false;
-    const VipsFunctions& vips = *vips_;
-    Owned<VipsSource> input(
-        vips, vips.vips_source_new_from_memory(preview.data(), preview.size()));
     std::string ignored;
-    if (input.Get() != nullptr &&
-        EncodeSource(input.Get(), request, turn, kFlawless, jpeg, &ignored)) {
+    if (EncodeAll(PictureInput{path, preview, turn}, requests, jpegs,
+                  &ignored)) {
       return true;
     }
-    TakeVipsError(vips, "");
-    jpeg->clear();
+    TakeVipsError(*vips_, "");
+    jpegs->clear();
     return false;
   }
 
-  // A truncated or damaged file fails instead of giving a grey picture (as
-  // an option of the loader: this libvips' thumbnail passes only its
-  // option text on). A preview is held to more: its frame header may lie
-  // about its size, which the decoder only warns of.
-  static constexpr const char* kWhole = "fail_on=truncated";
-  static constexpr const char* kFlawless = "fail_on=warning";
+  bool EncodeAll(const PictureInput& input,
+                 const std::vector<ScaledImageRequest>& requests,
+                 std::vector<std::string>* jpegs, std::string* error) const {
+    std::vector<std::string> made(requests.size());
+    if (requests.size() == 1) {
+      // The picture's own reduced-size decoding serves this one request
+      // directly, as the thumbnail tools do.
+      Owned<VipsImage> ready(*vips_);
+      if (!DecodeScaled(input, requests[0], &ready, error) ||
+          !EncodeJpeg(ready.Get(), requests[0].quality, &made[0], error)) {
+        return false;
+      }
+    } else if (!EncodeFromOneDecode(input, requests, &made, error)) {
+      return false;
+    }
+    *jpegs = std::move(made);
+    return true;
+  }
 
-  // `turn`: the EXIF orientation the decoder cannot see in the source but
-  // its pixels still need (a preview that inherits the photo's).
-  bool EncodeSource(VipsSource* source, const ScaledImageRequest& request,
-                    int turn, const char* load_options, std::string* jpeg,
-                    std::string* error) {
+  // From a source, not a file name: a name holding "[...]" would otherwise
+  // be read as load options.
+  VipsSource* OpenSource(const PictureInput& input) const {
+    return input.preview.empty()
+               ? vips_->vips_source_new_from_file(input.path.c_str())
+               : vips_->vips_source_new_from_memory(input.preview.data(),
+                                                    input.preview.size());
+  }
+
+  // The picture decoded (at the smallest of the loader's own sizes that
+  // still covers the request), turned upright, scaled, 8-bit sRGB.
+  bool DecodeScaled(const PictureInput& picture,
+                    const ScaledImageRequest& request, Owned<VipsImage>* ready,
+                    std::string* error) const {
     const VipsFunctions& vips = *vips_;
-    const bool swapped = turn >= 5;
-    // The pixels are read when the copy is encoded, so that is where a
-    // damaged file fails.
-    Owned<VipsImage> scaled(vips);
+    Owned<VipsSource> input(vips, OpenSource(picture));
+    if (input.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be opened");
+      return false;
+    }
+    // A truncated or damaged file fails instead of giving a grey picture
+    // (as an option of the loader: this libvips' thumbnail passes only its
+    // option text on). A preview is held to more: its frame header may lie
+    // about its size, which the decoder only warns of. The pixels are read
+    // when the copy is encoded, so that is where such a file fails.
+    const char* load_options =
+        picture.preview.empty() ? "fail_on=truncated" : "fail_on=warning";
+    // The box as the decoder sees the picture, before the turn below.
+    const bool swapped = picture.turn >= 5;
     const int across = std::max(swapped ? request.height : request.width, 1);
     const int down = std::max(swapped ? request.width : request.height, 1);
+    Owned<VipsImage> scaled(vips);
     if (vips.vips_thumbnail_source(
-            source, scaled.Out(), across, "height", down, "size",
+            input.Get(), scaled.Out(), across, "height", down, "size",
             VIPS_SIZE_DOWN, "crop",
             request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
             "option_string", load_options, nullptr) != 0) {
@@ -306,15 +351,14 @@ class VipsImageCodec : public ImageCodec {
       return false;
     }
     Owned<VipsImage> upright(vips);
-    if (turn > 1) {
-      // The small copy is turned as the photo says: its own decoder saw
-      // no orientation in it.
+    if (picture.turn > 1) {
       Owned<VipsImage> marked(vips);
       if (vips.vips_copy(scaled.Get(), marked.Out(), nullptr) != 0) {
         *error = TakeVipsError(vips, "cannot be turned");
         return false;
       }
-      vips.vips_image_set_int(marked.Get(), VIPS_META_ORIENTATION, turn);
+      vips.vips_image_set_int(marked.Get(), VIPS_META_ORIENTATION,
+                              picture.turn);
       if (vips.vips_autorot(marked.Get(), upright.Out(), nullptr) != 0) {
         *error = TakeVipsError(vips, "cannot be turned");
         return false;
@@ -322,23 +366,126 @@ class VipsImageCodec : public ImageCodec {
     } else {
       upright.Share(scaled.Get());
     }
-    Owned<VipsImage> ready(vips);
-    if (!ToEightBitSrgb(upright.Get(), &ready)) {
+    if (!ToEightBitSrgb(upright.Get(), ready)) {
       *error = TakeVipsError(vips, "cannot be converted to sRGB");
       return false;
     }
+    return true;
+  }
+
+  bool EncodeJpeg(VipsImage* image, int quality, std::string* jpeg,
+                  std::string* error) const {
+    const VipsFunctions& vips = *vips_;
     void* buffer = nullptr;
     size_t length = 0;
-    if (vips.vips_jpegsave_buffer(ready.Get(), &buffer, &length, "Q",
-                                  std::clamp(request.quality, 1, 100), "strip",
-                                  TRUE, "optimize_coding", TRUE,
-                                  nullptr) != 0) {
+    if (vips.vips_jpegsave_buffer(image, &buffer, &length, "Q",
+                                  std::clamp(quality, 1, 100), "strip", TRUE,
+                                  "optimize_coding", TRUE, nullptr) != 0) {
       *error = TakeVipsError(vips, "cannot be encoded");
       return false;
     }
     jpeg->assign(static_cast<const char*>(buffer), length);
     vips.g_free(buffer);
     return true;
+  }
+
+  // Several copies of one picture: it is decoded once, at the size the
+  // request that keeps the most of it needs, into memory; every copy is
+  // scaled from that. A fitted request of that size is that decode itself.
+  bool EncodeFromOneDecode(const PictureInput& input,
+                           const std::vector<ScaledImageRequest>& requests,
+                           std::vector<std::string>* jpegs,
+                           std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    int width = 0, height = 0;
+    if (!UprightSize(input, &width, &height, error)) return false;
+    size_t largest = 0;
+    double largest_scale = 0.0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      const double scale = ScaleOf(requests[i], width, height);
+      // A fitted copy wins a tie: it is then the decode itself.
+      if (scale > largest_scale ||
+          (scale == largest_scale && !requests[i].crop)) {
+        largest = i;
+        largest_scale = scale;
+      }
+    }
+    ScaledImageRequest decode = requests[largest];
+    if (decode.crop) {
+      decode.crop = false;
+      decode.width = static_cast<int>(std::ceil(width * largest_scale));
+      decode.height = static_cast<int>(std::ceil(height * largest_scale));
+    }
+    Owned<VipsImage> pipeline(vips);
+    if (!DecodeScaled(input, decode, &pipeline, error)) return false;
+    // In memory, so that the later copies do not decode the file again.
+    Owned<VipsImage> decoded(vips, vips.vips_image_copy_memory(pipeline.Get()));
+    if (decoded.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be decoded");
+      return false;
+    }
+    for (size_t i = 0; i < requests.size(); ++i) {
+      const ScaledImageRequest& request = requests[i];
+      if (i == largest && !request.crop) {
+        if (!EncodeJpeg(decoded.Get(), request.quality, &(*jpegs)[i], error)) {
+          return false;
+        }
+        continue;
+      }
+      Owned<VipsImage> scaled(vips);
+      if (vips.vips_thumbnail_image(
+              decoded.Get(), scaled.Out(), std::max(request.width, 1), "height",
+              std::max(request.height, 1), "size", VIPS_SIZE_DOWN, "crop",
+              request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
+              nullptr) != 0) {
+        *error = TakeVipsError(vips, "cannot be scaled");
+        return false;
+      }
+      if (!EncodeJpeg(scaled.Get(), request.quality, &(*jpegs)[i], error)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The picture's size once turned upright, from its header alone.
+  bool UprightSize(const PictureInput& picture, int* width, int* height,
+                   std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    Owned<VipsSource> input(vips, OpenSource(picture));
+    if (input.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be opened");
+      return false;
+    }
+    Owned<VipsImage> header(
+        vips, vips.vips_image_new_from_source(input.Get(), "", nullptr));
+    if (header.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be decoded");
+      return false;
+    }
+    int orientation = 1;
+    if (vips.vips_image_get_typeof(header.Get(), VIPS_META_ORIENTATION) != 0 &&
+        vips.vips_image_get_int(header.Get(), VIPS_META_ORIENTATION,
+                                &orientation) != 0) {
+      orientation = 1;
+    }
+    if (picture.turn > 1) orientation = picture.turn;
+    const bool swapped = orientation >= 5 && orientation <= 8;
+    *width = swapped ? header.Get()->Ysize : header.Get()->Xsize;
+    *height = swapped ? header.Get()->Xsize : header.Get()->Ysize;
+    return *width > 0 && *height > 0;
+  }
+
+  // How much of the picture a copy keeps: the factor its sides are scaled
+  // by, never above one (no copy is larger than its picture).
+  static double ScaleOf(const ScaledImageRequest& request, int width,
+                        int height) {
+    const double across =
+        static_cast<double>(std::max(request.width, 1)) / width;
+    const double down =
+        static_cast<double>(std::max(request.height, 1)) / height;
+    return std::min(
+        1.0, request.crop ? std::max(across, down) : std::min(across, down));
   }
 
   // What a browser shows the same everywhere: no alpha (flattened on

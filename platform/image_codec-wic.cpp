@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -476,9 +477,10 @@ bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
 
 class WicImageCodec final : public ImageCodec {
  public:
-  bool EncodeScaledJpeg(std::string_view source,
-                        const ScaledImageRequest& request, std::string* jpeg,
-                        std::string* error) override;
+  bool EncodeScaledJpegs(std::string_view source,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs,
+                         std::string* error) override;
   bool CanDecode(std::string_view extension) const override;
 
  private:
@@ -486,19 +488,77 @@ class WicImageCodec final : public ImageCodec {
   mutable std::set<std::string, std::less<>> extensions_;
 };
 
-bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
-                                     const ScaledImageRequest& request,
-                                     std::string* jpeg, std::string* error) {
-  jpeg->clear();
+// One copy from the stored pixels at its scaled size: turned upright, cut
+// and encoded.
+bool EncodeStored(IWICImagingFactory* factory, const PixelGrid& stored,
+                  int orientation, const ScaledGeometry& plan, int quality,
+                  std::string* jpeg, std::string* error) {
+  std::string pixels = KeptBgr(TurnUpright(stored, orientation), plan);
+  if (pixels.empty()) {
+    *error = DescribeFailure("turning upright", E_UNEXPECTED);
+    return false;
+  }
+  ComPointer<IWICBitmap> bitmap;
+  HRESULT hr = factory->CreateBitmapFromMemory(
+      plan.kept_width, plan.kept_height, GUID_WICPixelFormat24bppBGR,
+      plan.kept_width * 3, static_cast<UINT>(pixels.size()),
+      reinterpret_cast<BYTE*>(pixels.data()), bitmap.Out());
+  if (FAILED(hr)) {
+    *error = DescribeFailure("decoding", hr);
+    return false;
+  }
+  return EncodeJpeg(factory, bitmap.Get(), plan.kept_width, plan.kept_height,
+                    quality, jpeg, error);
+}
+
+// Stored pixels (premultiplied BGRA) scaled down to `width` x `height`.
+bool ScaleStored(IWICImagingFactory* factory, const PixelGrid& from, UINT width,
+                 UINT height, PixelGrid* to, std::string* error) {
+  ComPointer<IWICBitmap> bitmap;
+  ComPointer<IWICBitmapScaler> scaler;
+  HRESULT hr = factory->CreateBitmapFromMemory(
+      from.width, from.height, GUID_WICPixelFormat32bppPBGRA,
+      from.width * from.pixel_bytes, static_cast<UINT>(from.bytes.size()),
+      reinterpret_cast<BYTE*>(const_cast<char*>(from.bytes.data())),
+      bitmap.Out());
+  if (SUCCEEDED(hr)) hr = factory->CreateBitmapScaler(scaler.Out());
+  if (SUCCEEDED(hr)) {
+    hr = scaler->Initialize(bitmap.Get(), width, height,
+                            WICBitmapInterpolationModeFant);
+  }
+  if (SUCCEEDED(hr)) {
+    to->width = width;
+    to->height = height;
+    to->pixel_bytes = from.pixel_bytes;
+    to->bytes.assign(static_cast<size_t>(width) * height * from.pixel_bytes,
+                     '\0');
+    hr = scaler->CopyPixels(nullptr, width * from.pixel_bytes,
+                            static_cast<UINT>(to->bytes.size()),
+                            reinterpret_cast<BYTE*>(to->bytes.data()));
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("scaling", hr);
+    return false;
+  }
+  return true;
+}
+
+bool WicImageCodec::EncodeScaledJpegs(
+    std::string_view source, const std::vector<ScaledImageRequest>& requests,
+    std::vector<std::string>* jpegs, std::string* error) {
+  jpegs->clear();
   error->clear();
+  if (requests.empty()) return true;
   IWICImagingFactory* factory = ThisThreadFactory();
   if (factory == nullptr) {
     *error = "WIC: the imaging factory is not available on this system";
     return false;
   }
-  if (request.width <= 0 || request.height <= 0) {
-    *error = "WIC: the requested size is empty";
-    return false;
+  for (const ScaledImageRequest& request : requests) {
+    if (request.width <= 0 || request.height <= 0) {
+      *error = "WIC: the requested size is empty";
+      return false;
+    }
   }
   std::wstring path = LongPath(source);
   ComPointer<IWICBitmapDecoder> decoder;
@@ -534,13 +594,28 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
   bool swapped = SwapsSides(orientation);
   UINT upright_width = swapped ? stored_height : stored_width;
   UINT upright_height = swapped ? stored_width : stored_height;
-  ScaledGeometry plan = PlanScaledCopy(upright_width, upright_height, request);
+  std::vector<ScaledGeometry> plans;
+  size_t largest = 0;
+  for (const ScaledImageRequest& request : requests) {
+    plans.push_back(PlanScaledCopy(upright_width, upright_height, request));
+    const ScaledGeometry& plan = plans.back();
+    if (static_cast<uint64_t>(plan.scaled_width) * plan.scaled_height >
+        static_cast<uint64_t>(plans[largest].scaled_width) *
+            plans[largest].scaled_height) {
+      largest = plans.size() - 1;
+    }
+  }
   // The scaler works before the turn, on the stored sides.
-  UINT scaled_width = swapped ? plan.scaled_height : plan.scaled_width;
-  UINT scaled_height = swapped ? plan.scaled_width : plan.scaled_height;
+  const auto stored_sides = [swapped](const ScaledGeometry& plan, UINT* width,
+                                      UINT* height) {
+    *width = swapped ? plan.scaled_height : plan.scaled_width;
+    *height = swapped ? plan.scaled_width : plan.scaled_height;
+  };
+  UINT scaled_width = 0, scaled_height = 0;
+  stored_sides(plans[largest], &scaled_width, &scaled_height);
 
-  // Every stage runs as the scaled copy is pulled into memory; it is then
-  // turned upright and cut here.
+  // The picture is decoded once, for the copy that keeps the most of it;
+  // the other copies are scaled from those pixels.
   PixelGrid stored;
   bool managed = false;
   if (!PullScaledPixels(factory, frame.Get(), true, scaled_width, scaled_height,
@@ -553,22 +628,25 @@ bool WicImageCodec::EncodeScaledJpeg(std::string_view source,
       return false;
     }
   }
-  std::string pixels = KeptBgr(TurnUpright(stored, orientation), plan);
-  if (pixels.empty()) {
-    *error = DescribeFailure("turning upright", E_UNEXPECTED);
-    return false;
+  std::vector<std::string> made(requests.size());
+  for (size_t i = 0; i < requests.size(); ++i) {
+    UINT width = 0, height = 0;
+    stored_sides(plans[i], &width, &height);
+    PixelGrid smaller;
+    const PixelGrid* pixels = &stored;
+    if (width != stored.width || height != stored.height) {
+      if (!ScaleStored(factory, stored, width, height, &smaller, error)) {
+        return false;
+      }
+      pixels = &smaller;
+    }
+    if (!EncodeStored(factory, *pixels, orientation, plans[i],
+                      requests[i].quality, &made[i], error)) {
+      return false;
+    }
   }
-  ComPointer<IWICBitmap> bitmap;
-  hr = factory->CreateBitmapFromMemory(
-      plan.kept_width, plan.kept_height, GUID_WICPixelFormat24bppBGR,
-      plan.kept_width * 3, static_cast<UINT>(pixels.size()),
-      reinterpret_cast<BYTE*>(pixels.data()), bitmap.Out());
-  if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
-    return false;
-  }
-  return EncodeJpeg(factory, bitmap.Get(), plan.kept_width, plan.kept_height,
-                    request.quality, jpeg, error);
+  *jpegs = std::move(made);
+  return true;
 }
 
 // The decoders installed on this system, asked once: on Windows the HEIF

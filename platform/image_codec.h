@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // What a scaled copy should look like. The copy is never larger than the
 // source: a small picture keeps its own size.
@@ -26,15 +28,31 @@ class ImageCodec {
  public:
   virtual ~ImageCodec() = default;
 
-  // Decodes the picture at `source` (with the codec's own reduced-size
-  // decoding where it has one), turns it upright by its EXIF orientation,
-  // converts it to sRGB, scales it as asked and encodes it as a baseline
-  // JPEG into *jpeg. False on any failure (unreadable, truncated, not a
-  // picture, no codec for its format), with one line of the codec's own
-  // words in *error. Safe to call from several threads at once.
-  virtual bool EncodeScaledJpeg(std::string_view source,
-                                const ScaledImageRequest& request,
-                                std::string* jpeg, std::string* error) = 0;
+  // Decodes the picture at `source` once (with the codec's own
+  // reduced-size decoding where it has one, at the size the largest request
+  // needs), turns it upright by its EXIF orientation, converts it to sRGB
+  // and makes one baseline JPEG per request: (*jpegs)[i] answers
+  // requests[i]. False on any failure (unreadable, truncated, not a
+  // picture, no codec for its format, not a regular file), with one line
+  // of the codec's own words about this file in *error; *jpegs is then
+  // empty. Safe to call from several threads at once.
+  virtual bool EncodeScaledJpegs(
+      std::string_view source, const std::vector<ScaledImageRequest>& requests,
+      std::vector<std::string>* jpegs, std::string* error) = 0;
+
+  // One copy: the same as a list of one request.
+  bool EncodeScaledJpeg(std::string_view source,
+                        const ScaledImageRequest& request, std::string* jpeg,
+                        std::string* error) {
+    std::vector<std::string> jpegs;
+    if (!EncodeScaledJpegs(source, {request}, &jpegs, error) ||
+        jpegs.size() != 1) {
+      jpeg->clear();
+      return false;
+    }
+    *jpeg = std::move(jpegs[0]);
+    return true;
+  }
 
   // Whether this system has a decoder for files with this extension (lower
   // case, no dot). On Windows this is how a missing HEIF extension shows.

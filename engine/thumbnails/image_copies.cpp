@@ -26,11 +26,23 @@ constexpr int kViewerLongEdge = 2560;
 constexpr int kGridQuality = 80;
 constexpr int kViewerQuality = 85;
 
-// One copy to make.
-struct CopyJob {
-  size_t image;
+// One copy to make of a picture.
+struct CopyOutput {
   CopyKind kind;
   std::string name;
+};
+
+// The copies one picture still needs, made from one decode.
+struct CopyJob {
+  size_t image;
+  std::vector<CopyOutput> outputs;
+};
+
+// How a job ended; written only by the worker that took the job, read once
+// the workers are joined.
+struct CopyOutcome {
+  std::vector<char> made;  // per output
+  std::string error;       // the codec's words when the decode failed
 };
 
 // What the workers share. Each job's outcome goes into its own slot, so
@@ -39,15 +51,11 @@ struct CopyWork {
   std::vector<CopyJob> jobs;
   ScaledImageRequest grid;
   ScaledImageRequest viewer;
-  std::vector<std::string> errors;  // per job: the codec's words when failed
-  std::unique_ptr<std::atomic<bool>[]> made;  // per job
-  // Copies still to be made of each image; the image is done at zero.
-  std::unique_ptr<std::atomic<int>[]> remaining;
+  std::vector<CopyOutcome> outcomes;  // per job
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable changed;
-  size_t imagesDone = 0;  // of the images that needed copies
   size_t jobsFinished = 0;
   CopyFailure failure;
 };
@@ -71,35 +79,49 @@ void NoteWriteFailure(CopyWork& work, const std::string& path, int code) {
   work.stop.store(true);
 }
 
-void RunWorker(const WorkerInput& in, CopyWork& work) {
+// Makes every copy of one picture; false when a write failed.
+bool RunJob(const WorkerInput& in, CopyWork& work, const CopyJob& job,
+            CopyOutcome* outcome, std::vector<ScaledImageRequest>* requests,
+            std::vector<std::string>* jpegs) {
   const char separator = in.platform.Separator();
-  std::string jpeg;
+  requests->clear();
+  for (const CopyOutput& output : job.outputs) {
+    requests->push_back(output.kind == CopyKind::kGrid ? work.grid
+                                                       : work.viewer);
+  }
+  outcome->made.assign(job.outputs.size(), 0);
   std::string error;
+  if (!in.codec->EncodeScaledJpegs(in.source + in.images[job.image], *requests,
+                                   jpegs, &error) ||
+      jpegs->size() != job.outputs.size()) {
+    outcome->error = error.empty() ? std::string("cannot be decoded") : error;
+    return true;
+  }
+  for (size_t i = 0; i < job.outputs.size(); ++i) {
+    const std::string path = in.folder + separator + job.outputs[i].name;
+    std::unique_ptr<OutputFile> file = in.platform.CreateOutputFile(path);
+    if (!file->Write((*jpegs)[i]) || !file->Commit()) {
+      NoteWriteFailure(work, path, file->ErrorCode());
+      return false;
+    }
+    outcome->made[i] = 1;
+  }
+  return true;
+}
+
+void RunWorker(const WorkerInput& in, CopyWork& work) {
+  std::vector<ScaledImageRequest> requests;
+  std::vector<std::string> jpegs;
   for (;;) {
     const size_t at = work.next.fetch_add(1);
     if (at >= work.jobs.size() || work.stop.load()) return;
-    const CopyJob& job = work.jobs[at];
-    error.clear();
-    if (in.codec->EncodeScaledJpeg(
-            in.source + in.images[job.image],
-            job.kind == CopyKind::kGrid ? work.grid : work.viewer, &jpeg,
-            &error)) {
-      const std::string path = in.folder + separator + job.name;
-      std::unique_ptr<OutputFile> file = in.platform.CreateOutputFile(path);
-      if (file->Write(jpeg) && file->Commit()) {
-        work.made[at].store(true);
-      } else {
-        NoteWriteFailure(work, path, file->ErrorCode());
-      }
-    } else {
-      work.errors[at] =
-          error.empty() ? std::string("cannot be decoded") : error;
+    if (!RunJob(in, work, work.jobs[at], &work.outcomes[at], &requests,
+                &jpegs)) {
+      return;
     }
-    const bool image_done = work.remaining[job.image].fetch_sub(1) == 1;
     {
       std::lock_guard<std::mutex> lock(work.mutex);
       ++work.jobsFinished;
-      if (image_done) ++work.imagesDone;
     }
     work.changed.notify_one();
   }
@@ -112,10 +134,10 @@ size_t WorkerCount(size_t jobs) {
 }
 
 void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
-                size_t images_needing_work, size_t images_with_copies) {
+                size_t images_with_copies) {
   CopyProgress progress;
   const size_t total = images_with_copies;
-  const size_t already = images_with_copies - images_needing_work;
+  const size_t already = images_with_copies - work.jobs.size();
   std::vector<std::thread> workers;
   const size_t count = WorkerCount(work.jobs.size());
   workers.reserve(count);
@@ -125,7 +147,7 @@ void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
   {
     std::unique_lock<std::mutex> lock(work.mutex);
     for (;;) {
-      const size_t done = already + work.imagesDone;
+      const size_t done = already + work.jobsFinished;
       const bool finished =
           work.jobsFinished == work.jobs.size() || work.stop.load();
       if (finished) break;
@@ -137,7 +159,8 @@ void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
   }
   for (std::thread& worker : workers) worker.join();
   if (work.failure.errorCode == 0) {
-    ShowCopyProgress(engine, &progress, already + work.imagesDone, total, true);
+    ShowCopyProgress(engine, &progress, already + work.jobsFinished, total,
+                     true);
   } else if (progress.open) {
     PrintLine(engine, "");
   }
@@ -249,19 +272,21 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     if (!platform.ReadFileStatus(source + images[k], &status)) continue;
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
+    CopyJob job{k, {}};
     const auto want = [&](CopyKind kind, const ScaledImageRequest& request,
                           std::string* address) {
       std::string name = CopyName(kind, images[k], status, request);
       *address = from_page + name;
       in_use.insert(name);
       if (present.count(name) == 0) {
-        wanted.push_back(CopyJob{k, kind, std::move(name)});
+        job.outputs.push_back(CopyOutput{kind, std::move(name)});
       }
     };
     want(CopyKind::kGrid, work.grid, &copies.grid);
     if (!BrowsersCanShow(LoweredExtension(images[k]))) {
       want(CopyKind::kViewer, work.viewer, &copies.viewer);
     }
+    if (!job.outputs.empty()) wanted.push_back(std::move(job));
   }
 
   // The codec library is loaded only when there is something to make: a
@@ -277,43 +302,27 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   }
   std::vector<std::string> missing_order;
   std::map<std::string, size_t> missing_counts;
-  std::vector<int> jobs_of_image(images.size(), 0);
-  size_t last_counted = images.size();
+  size_t images_undecodable = 0;
   for (CopyJob& job : wanted) {
     const std::string extension = LoweredExtension(images[job.image]);
     if (codec == nullptr || !codec->CanDecode(extension)) {
       ImageCopies& copies = engine.copies[job.image];
-      (job.kind == CopyKind::kGrid ? copies.grid : copies.viewer).clear();
-      if (job.image != last_counted && missing_counts[extension]++ == 0) {
-        missing_order.push_back(extension);
+      for (const CopyOutput& output : job.outputs) {
+        (output.kind == CopyKind::kGrid ? copies.grid : copies.viewer).clear();
       }
-      last_counted = job.image;
+      if (missing_counts[extension]++ == 0) missing_order.push_back(extension);
+      ++images_undecodable;
       continue;
     }
-    ++jobs_of_image[job.image];
     work.jobs.push_back(std::move(job));
   }
   WarnMissingDecoders(engine, missing_order, missing_counts);
-  const size_t images_needing_work = static_cast<size_t>(std::count_if(
-      jobs_of_image.begin(), jobs_of_image.end(), [](int n) { return n > 0; }));
-  // Pictures left on their originals for want of a decoder count as done.
-  const size_t images_undecodable = [&] {
-    size_t n = 0;
-    for (const auto& [extension, count] : missing_counts) n += count;
-    return n;
-  }();
 
-  work.errors.resize(work.jobs.size());
-  work.made.reset(new std::atomic<bool>[work.jobs.size()]);
-  work.remaining.reset(new std::atomic<int>[images.size()]);
-  for (size_t j = 0; j < work.jobs.size(); ++j) work.made[j].store(false);
-  for (size_t k = 0; k < images.size(); ++k) {
-    work.remaining[k].store(jobs_of_image[k]);
-  }
+  work.outcomes.resize(work.jobs.size());
+  // Pictures left on their originals for want of a decoder count as done.
   if (images_with_copies > images_undecodable) {
     const WorkerInput in{platform, codec.get(), source, folder, images};
-    RunWorkers(engine, in, work, images_needing_work,
-               images_with_copies - images_undecodable);
+    RunWorkers(engine, in, work, images_with_copies - images_undecodable);
   }
   if (work.failure.errorCode != 0) {
     *failure = work.failure;
@@ -322,16 +331,18 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
 
   // A copy that could not be made leaves its image on the original; one
   // warning per image, with the codec's words.
-  size_t warned_image = images.size();
   for (size_t j = 0; j < work.jobs.size(); ++j) {
-    if (work.made[j].load()) continue;
     const CopyJob& job = work.jobs[j];
+    const CopyOutcome& outcome = work.outcomes[j];
     ImageCopies& copies = engine.copies[job.image];
-    (job.kind == CopyKind::kGrid ? copies.grid : copies.viewer).clear();
-    if (job.image == warned_image) continue;
-    warned_image = job.image;
+    for (size_t i = 0; i < job.outputs.size(); ++i) {
+      if (i < outcome.made.size() && outcome.made[i] != 0) continue;
+      (job.outputs[i].kind == CopyKind::kGrid ? copies.grid : copies.viewer)
+          .clear();
+    }
+    if (outcome.error.empty()) continue;
     LogLine(engine, engine.Text(Msg::ThumbnailFailed) + images[job.image] +
-                        " (" + work.errors[j] + ")");
+                        " (" + outcome.error + ")");
   }
   *stale = StaleCopies(folder, separator, listing, in_use);
   return true;

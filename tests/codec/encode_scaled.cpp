@@ -3,10 +3,12 @@
 //
 //   encode_scaled [--threads N] [--repeat N] [--no-previews] SOURCE WIDTH
 //                 HEIGHT crop|fit OUT [QUALITY]
+//                 [+ WIDTH HEIGHT crop|fit OUT [QUALITY]]...
 //   encode_scaled --can-decode EXTENSION
 //
 // The first form writes the scaled JPEG to OUT (exit 0) or prints the
-// codec's error on stderr (exit 1). With --threads, N threads encode the
+// codec's error on stderr (exit 1); each "+" adds another copy made from
+// the same decode. With --threads, N threads encode the
 // same picture at once (each --repeat times) and every result must be the
 // same bytes; with --repeat the milliseconds per picture are printed;
 // --no-previews decodes the photo even where a preview it carries serves. The
@@ -26,8 +28,9 @@ namespace {
 int Usage(Platform& platform) {
   platform.ErrorStreamWrite(
       "usage: encode_scaled [--threads N] [--repeat N] [--no-previews] SOURCE "
-      "WIDTH HEIGHT crop|fit OUT [QUALITY]\n       encode_scaled --can-decode "
-      "EXTENSION\n");
+      "WIDTH HEIGHT crop|fit OUT [QUALITY] [+ WIDTH HEIGHT crop|fit OUT "
+      "[QUALITY]]...\n"
+      "       encode_scaled --can-decode EXTENSION\n");
   return 2;
 }
 
@@ -67,32 +70,43 @@ int main(int argc, char** argv) {
     }
     next += 2;
   }
-  if (args.size() - next != 5 && args.size() - next != 6) {
-    return Usage(*platform);
+  const std::string& source = args[next++];
+  std::vector<ScaledImageRequest> requests;
+  std::vector<std::string> outs;
+  while (next < args.size()) {
+    if (!requests.empty()) {
+      if (args[next] != "+") return Usage(*platform);
+      ++next;
+    }
+    if (args.size() - next < 4) return Usage(*platform);
+    ScaledImageRequest request;
+    request.width = static_cast<int>(ReadInteger(args[next]));
+    request.height = static_cast<int>(ReadInteger(args[next + 1]));
+    if (args[next + 2] != "crop" && args[next + 2] != "fit") {
+      return Usage(*platform);
+    }
+    request.crop = args[next + 2] == "crop";
+    request.allowPreview = previews;
+    outs.push_back(args[next + 3]);
+    next += 4;
+    if (next < args.size() && args[next] != "+") {
+      request.quality = static_cast<int>(ReadInteger(args[next++]));
+    }
+    requests.push_back(request);
   }
-  const std::string& source = args[next];
-  ScaledImageRequest request;
-  request.width = static_cast<int>(ReadInteger(args[next + 1]));
-  request.height = static_cast<int>(ReadInteger(args[next + 2]));
-  if (args[next + 3] != "crop" && args[next + 3] != "fit") {
-    return Usage(*platform);
-  }
-  request.crop = args[next + 3] == "crop";
-  request.allowPreview = previews;
-  const std::string& out = args[next + 4];
-  if (args.size() - next == 6) {
-    request.quality = static_cast<int>(ReadInteger(args[next + 5]));
-  }
+  if (requests.empty()) return Usage(*platform);
 
   struct Result {
     bool ok = true;
-    std::string jpeg, error;
+    std::vector<std::string> jpegs;
+    std::string error;
   };
   std::vector<Result> results(threads);
   auto work = [&](Result* result) {
     for (int i = 0; i < repeat && result->ok; ++i) {
-      result->ok = codec->EncodeScaledJpeg(source, request, &result->jpeg,
-                                           &result->error);
+      result->ok = codec->EncodeScaledJpegs(source, requests, &result->jpegs,
+                                            &result->error) &&
+                   result->jpegs.size() == requests.size();
     }
   };
   auto start = std::chrono::steady_clock::now();
@@ -109,17 +123,19 @@ int main(int argc, char** argv) {
       platform->ErrorStreamWrite(result.error + "\n");
       return 1;
     }
-    if (result.jpeg != results[0].jpeg) {
+    if (result.jpegs != results[0].jpegs) {
       platform->ErrorStreamWrite("threads made different pictures\n");
       return 1;
     }
   }
-  std::unique_ptr<OutputFile> file = platform->CreateOutputFile(out);
-  if (!file->Write(results[0].jpeg) || !file->Commit()) {
-    platform->ErrorStreamWrite("cannot write " + out + ": " +
-                               platform->DescribeError(file->ErrorCode()) +
-                               "\n");
-    return 1;
+  for (size_t i = 0; i < outs.size(); ++i) {
+    std::unique_ptr<OutputFile> file = platform->CreateOutputFile(outs[i]);
+    if (!file->Write(results[0].jpegs[i]) || !file->Commit()) {
+      platform->ErrorStreamWrite("cannot write " + outs[i] + ": " +
+                                 platform->DescribeError(file->ErrorCode()) +
+                                 "\n");
+      return 1;
+    }
   }
   if (timed) {
     char line[64];

@@ -3,11 +3,13 @@ encoded as asked, from every format the platform decodes; a broken file
 fails with the codec's words instead of a picture."""
 
 import os
+import subprocess
 
 import pytest
 
 from codec_support import (QUARTERS, colour_at, corner_colours,
-                           jpeg_frame_kind, magick, near, size_of)
+                           jpeg_frame_kind, magick, near, set_orientation,
+                           size_of)
 
 
 def assert_quarters(path, closest=False):
@@ -232,3 +234,55 @@ def test_embedded_profile_is_converted_to_srgb(codec, pictures, out, suffix):
         pytest.xfail("Wine 8's colour transform ignores the profiles (and "
                      "its JPEG decoder does not hand them out)")
     assert near(colour, expected, 10), (colour, expected)
+
+
+def psnr(a, b):
+    """ImageMagick's PSNR between two pictures of one size, in dB."""
+    done = subprocess.run(["compare", "-metric", "PSNR", str(a), str(b),
+                           "null:"], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    words = done.stderr.decode().split()[0]
+    return float("inf") if words == "inf" else float(words)
+
+
+# One decode, several copies: (source name, convert arguments, size, EXIF
+# orientation). A wide panorama is where the grid's square needs more of
+# the picture than the viewer's fitted copy; a sideways one is turned first.
+ONE_DECODE = [
+    ("photo.tif", [], "1600x1200", 1),
+    ("sideways.tif", [], "1200x1600", 6),
+    ("panorama.png", [], "4000x400", 1),
+    ("photo.heic", [], "1600x1200", 1),
+]
+
+
+@pytest.mark.parametrize("name,args,size,orientation", ONE_DECODE)
+def test_copies_from_one_decode_match_copies_made_alone(
+        codec, pictures, tmp_path, name, args, size, orientation):
+    extension = name.rsplit(".", 1)[1]
+    if not codec.can_decode(extension):
+        pytest.skip(f"this system's codec has no {extension} decoder")
+    source = pictures.get(name, "-resize", f"{size}!", "-seed", "3",
+                          "-attenuate", "0.3", "+noise", "Gaussian",
+                          "-blur", "0x1", *args)
+    if orientation != 1:
+        set_orientation(source, orientation)
+    requests = [(400, 400, "crop"), (1000, 1000, "fit")]
+    together = []
+    alone = []
+    for k, (width, height, mode) in enumerate(requests):
+        together += (["+"] if k else []) + [width, height, mode,
+                                            codec.native(tmp_path / f"t{k}.jpg")]
+        rc, err = codec.encode(source, width, height, mode,
+                               tmp_path / f"a{k}.jpg")
+        assert rc == 0, err
+        alone.append(tmp_path / f"a{k}.jpg")
+    rc, _, err = codec.run(codec.native(source), *together)
+    assert rc == 0, err
+    for k in range(len(requests)):
+        made = tmp_path / f"t{k}.jpg"
+        assert size_of(made) == size_of(alone[k]), (k, name)
+        # The copies stay what they were made alone: bytes where the decode
+        # is that copy's own, a copy scaled again from it close to it.
+        assert psnr(made, alone[k]) >= 38, (k, name)
+    assert jpeg_frame_kind(tmp_path / "t0.jpg") == {"baseline"}

@@ -161,6 +161,27 @@ def test_preview_serves_only_copies_it_is_as_large_as(codec, pictures,
         assert made_from(out) == expected, (box, mode)
 
 
+def test_several_copies_from_one_decode_share_the_preview_or_the_photo(
+        codec, pictures, photo_parts, tmp_path):
+    source = photo_with(tmp_path, photo_parts, "thumbnail",
+                        lambda path: embed_thumbnail(
+                            path, pictures.folder / "negated-640x360.jpg"))
+    # The preview serves both cover copies; a fitted copy larger than it
+    # sends all three to the photo.
+    for boxes, expected in (((200, 300), "preview"),
+                            ((200, 300, 1000), "photo")):
+        args = [codec.native(source)]
+        outs = []
+        for box in boxes:
+            outs.append(tmp_path / f"copy-{box}.jpg")
+            args += ([] if len(outs) == 1 else ["+"]) + [
+                box, box, "crop" if box < 1000 else "fit",
+                codec.native(outs[-1])]
+        rc, _, err = codec.run(*args)
+        assert rc == 0, err
+        assert [made_from(o) for o in outs] == [expected] * len(boxes)
+
+
 def test_no_previews_decodes_the_photo(codec, pictures, photo_parts, tmp_path,
                                        out):
     source = photo_with(tmp_path, photo_parts, "thumbnail",

@@ -20,9 +20,10 @@ class FakeImageCodec : public ImageCodec {
       {};
 
   // --- what a test reads ---
+  // One per decode, with every copy asked of it.
   struct Call {
     std::string source;
-    ScaledImageRequest request;
+    std::vector<ScaledImageRequest> requests;
   };
   std::vector<Call> calls;
 
@@ -34,16 +35,20 @@ class FakeImageCodec : public ImageCodec {
            " q" + std::to_string(request.quality);
   }
 
-  bool EncodeScaledJpeg(std::string_view source,
-                        const ScaledImageRequest& request, std::string* jpeg,
-                        std::string* error) override {
+  bool EncodeScaledJpegs(std::string_view source,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs,
+                         std::string* error) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    calls.push_back({std::string(source), request});
+    jpegs->clear();
+    calls.push_back({std::string(source), requests});
     if (broken.count(source) > 0) {
       *error = "not a picture";
       return false;
     }
-    *jpeg = EncodedText(source, request);
+    for (const ScaledImageRequest& request : requests) {
+      jpegs->push_back(EncodedText(source, request));
+    }
     return true;
   }
 

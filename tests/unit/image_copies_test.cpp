@@ -28,10 +28,11 @@ struct CopiesFixture : EngineFixture {
   class SharedCodec : public ImageCodec {
    public:
     explicit SharedCodec(FakeImageCodec* codec) : codec_(codec) {}
-    bool EncodeScaledJpeg(std::string_view source,
-                          const ScaledImageRequest& request, std::string* jpeg,
-                          std::string* error) override {
-      return codec_->EncodeScaledJpeg(source, request, jpeg, error);
+    bool EncodeScaledJpegs(std::string_view source,
+                           const std::vector<ScaledImageRequest>& requests,
+                           std::vector<std::string>* jpegs,
+                           std::string* error) override {
+      return codec_->EncodeScaledJpegs(source, requests, jpegs, error);
     }
     bool CanDecode(std::string_view extension) const override {
       return codec_->CanDecode(extension);
@@ -113,6 +114,12 @@ TEST(MakeImageCopies,
   }
   EXPECT_EQ(f.FolderNames().size(), 4u);
   EXPECT_EQ(f.ConsoleLines().back(), "[T] Thumbnails: 3/3");
+  // Each picture is decoded once, for all of its copies.
+  ASSERT_EQ(f.codec.calls.size(), 3u);
+  for (const FakeImageCodec::Call& call : f.codec.calls) {
+    const bool heic = call.source == "/pics/sub/b.heic";
+    EXPECT_EQ(call.requests.size(), heic ? 2u : 1u) << call.source;
+  }
 }
 
 TEST(MakeImageCopies, ASecondRunOverUnchangedPicturesWritesNothing) {

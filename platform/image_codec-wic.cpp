@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/embedded_preview.h"
 #include "platform/exif_orientation.h"
 #include "platform/image_codec.h"
 #include "platform/win32/com_pointer.h"
@@ -484,6 +485,18 @@ class WicImageCodec final : public ImageCodec {
   bool CanDecode(std::string_view extension) const override;
 
  private:
+  // The copies made from the photo's embedded preview where one serves
+  // them all; a preview that cannot be decoded leaves the photo to be
+  // decoded instead.
+  bool EncodeFromPreview(IWICImagingFactory* factory, const std::wstring& path,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs);
+  // `orientation`: 0 to read it from the picture, as for any file.
+  bool EncodeFromDecoder(IWICImagingFactory* factory,
+                         IWICBitmapDecoder* decoder, const std::wstring& path,
+                         int orientation,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs, std::string* error);
   mutable std::once_flag extensions_listed_;
   mutable std::set<std::string, std::less<>> extensions_;
 };
@@ -561,6 +574,7 @@ bool WicImageCodec::EncodeScaledJpegs(
     }
   }
   std::wstring path = LongPath(source);
+  if (EncodeFromPreview(factory, path, requests, jpegs)) return true;
   ComPointer<IWICBitmapDecoder> decoder;
   HRESULT hr = E_FAIL;
   // Wine's JPEG decoder puts a large progressive picture's coefficients in
@@ -576,6 +590,93 @@ bool WicImageCodec::EncodeScaledJpegs(
     *error = DescribeFailure("opening", hr);
     return false;
   }
+  return EncodeFromDecoder(factory, decoder.Get(), path, 0, requests, jpegs,
+                           error);
+}
+
+// The bytes of the preview the photo at `path` carries that serves every
+// request; empty when none does or a request wants the photo itself.
+std::string ReadServingPreview(const std::wstring& path,
+                               const std::vector<ScaledImageRequest>& requests,
+                               int* orientation) {
+  *orientation = 0;
+  if (std::any_of(requests.begin(), requests.end(),
+                  [](const ScaledImageRequest& request) {
+                    return !request.allowPreview;
+                  })) {
+    return {};
+  }
+  AutoCloseFile file(
+      CreateFileW(path.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr));
+  LARGE_INTEGER size = {};
+  if (!file || GetFileType(file.Get()) != FILE_TYPE_DISK ||
+      !GetFileSizeEx(file.Get(), &size)) {
+    return {};
+  }
+  const PhotoByteReader read = [&file](uint64_t offset, size_t length,
+                                       std::string* into) {
+    into->assign(length, '\0');
+    size_t done = 0;
+    while (done < length) {
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+      DWORD got = 0;
+      const DWORD want =
+          static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+      if (!::ReadFile(file.Get(), into->data() + done, want, &got, &at) ||
+          got == 0) {
+        break;
+      }
+      done += got;
+    }
+    into->resize(done);
+    return true;
+  };
+  return ServingPreviewBytes(read, static_cast<uint64_t>(size.QuadPart),
+                             requests, orientation);
+}
+
+bool WicImageCodec::EncodeFromPreview(
+    IWICImagingFactory* factory, const std::wstring& path,
+    const std::vector<ScaledImageRequest>& requests,
+    std::vector<std::string>* jpegs) {
+  int turn = 0;
+  std::string preview = ReadServingPreview(path, requests, &turn);
+  if (preview.empty()) return false;
+  // The preview's pixels need the turn it inherits, or the one its own
+  // EXIF block names; WIC applies neither.
+  const int orientation =
+      turn > 0 ? turn : std::max(1, JpegExifOrientation(preview));
+  ComPointer<IWICStream> stream;
+  ComPointer<IWICBitmapDecoder> decoder;
+  HRESULT hr = factory->CreateStream(stream.Out());
+  if (SUCCEEDED(hr)) {
+    hr = stream->InitializeFromMemory(reinterpret_cast<BYTE*>(preview.data()),
+                                      static_cast<DWORD>(preview.size()));
+  }
+  if (SUCCEEDED(hr)) {
+    hr = factory->CreateDecoderFromStream(
+        stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
+  }
+  std::string ignored;
+  if (SUCCEEDED(hr) &&
+      EncodeFromDecoder(factory, decoder.Get(), path, orientation, requests,
+                        jpegs, &ignored)) {
+    return true;
+  }
+  jpegs->clear();
+  return false;
+}
+
+bool WicImageCodec::EncodeFromDecoder(
+    IWICImagingFactory* factory, IWICBitmapDecoder* decoder,
+    const std::wstring& path, int orientation,
+    const std::vector<ScaledImageRequest>& requests,
+    std::vector<std::string>* jpegs, std::string* error) {
+  HRESULT hr = E_FAIL;
   ComPointer<IWICBitmapFrameDecode> frame;
   UINT stored_width = 0, stored_height = 0;
   WICPixelFormatGUID stored_format = {};
@@ -590,7 +691,8 @@ bool WicImageCodec::EncodeScaledJpegs(
     return false;
   }
 
-  int orientation = ReadOrientation(decoder.Get(), frame.Get(), path);
+  if (orientation == 0)
+    orientation = ReadOrientation(decoder, frame.Get(), path);
   bool swapped = SwapsSides(orientation);
   UINT upright_width = swapped ? stored_height : stored_width;
   UINT upright_height = swapped ? stored_width : stored_height;

@@ -35,6 +35,36 @@ void BuildCopyAddress(std::string* into, std::string_view copy,
   AppendWebPath(into, copy, separator);
 }
 
+// The grid's copies as a srcset value: the thumbnail for up to two device
+// pixels per CSS pixel, the denser copy above that (phones). The list is
+// split at spaces and read up to commas, so an address holding either has
+// them percent-encoded, which leads to the same file.
+void BuildSourceSet(std::string* into, const ImageCopies& copies,
+                    char separator) {
+  into->clear();
+  std::string address;
+  const auto add = [&](const std::string& copy, std::string_view density) {
+    BuildCopyAddress(&address, copy, separator);
+    for (const char c : address) {
+      if (c == ' ') {
+        into->append("%20");
+      } else if (c == ',') {
+        into->append("%2C");
+      } else {
+        into->push_back(c);
+      }
+    }
+    into->append(density);
+  };
+  add(copies.grid, " 2x, ");
+  add(copies.gridDense, " 3x");
+}
+
+bool HasDenseCopy(const ImageCopies* copies) {
+  return copies != nullptr && !copies->grid.empty() &&
+         !copies->gridDense.empty();
+}
+
 void WriteStaticThumbnails(const PageInput& input, PageStream& out,
                            std::span<const ImageEntry> images) {
   const char separator = input.Separator();
@@ -50,6 +80,11 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
       // in an attribute of its own.
       BuildCopyAddress(&copy_address, copies->grid, separator);
       PutHtmlEscaped(out, copy_address);
+      if (HasDenseCopy(copies)) {
+        PutText(out, "' srcset='");
+        BuildSourceSet(&copy_address, *copies, separator);
+        PutHtmlEscaped(out, copy_address);
+      }
       PutText(out, "' data-full='");
       if (!copies->viewer.empty()) {
         BuildCopyAddress(&copy_address, copies->viewer, separator);
@@ -105,6 +140,11 @@ void WriteManifest(const PageInput& input, PageStream& out,
       PutText(out, page_records::kImageThumbnail);
       BuildCopyAddress(&copy_address, copies->grid, separator);
       PutScriptEscaped(out, copy_address);
+      if (HasDenseCopy(copies)) {
+        PutText(out, page_records::kImageSourceSet);
+        BuildSourceSet(&copy_address, *copies, separator);
+        PutScriptEscaped(out, copy_address);
+      }
     }
     PutText(out, page_records::kImageName);
     PutScriptEscaped(out, ImageDisplayName(image.readable, separator));

@@ -26,9 +26,22 @@ constexpr int kViewerLongEdge = 2560;
 constexpr int kGridQuality = 80;
 constexpr int kViewerQuality = 85;
 
+// Which of a picture's copies an output is.
+enum class CopySlot { kGrid, kGridDense, kViewer };
+
+CopyKind KindOf(CopySlot slot) {
+  return slot == CopySlot::kViewer ? CopyKind::kViewer : CopyKind::kGrid;
+}
+
+std::string& AddressOf(ImageCopies& copies, CopySlot slot) {
+  return slot == CopySlot::kGrid        ? copies.grid
+         : slot == CopySlot::kGridDense ? copies.gridDense
+                                        : copies.viewer;
+}
+
 // One copy to make of a picture.
 struct CopyOutput {
-  CopyKind kind;
+  CopySlot slot;
   std::string name;
 };
 
@@ -50,7 +63,14 @@ struct CopyOutcome {
 struct CopyWork {
   std::vector<CopyJob> jobs;
   ScaledImageRequest grid;
+  std::vector<ScaledImageRequest> gridDense;  // none, or the phones' one
   ScaledImageRequest viewer;
+
+  const ScaledImageRequest& RequestOf(CopySlot slot) const {
+    return slot == CopySlot::kGrid        ? grid
+           : slot == CopySlot::kGridDense ? gridDense.front()
+                                          : viewer;
+  }
   std::vector<CopyOutcome> outcomes;  // per job
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
@@ -86,8 +106,7 @@ bool RunJob(const WorkerInput& in, CopyWork& work, const CopyJob& job,
   const char separator = in.platform.Separator();
   requests->clear();
   for (const CopyOutput& output : job.outputs) {
-    requests->push_back(output.kind == CopyKind::kGrid ? work.grid
-                                                       : work.viewer);
+    requests->push_back(work.RequestOf(output.slot));
   }
   outcome->made.assign(job.outputs.size(), 0);
   std::string error;
@@ -219,9 +238,19 @@ std::string WhereThePageLands(const Platform& platform,
 }  // namespace
 
 ScaledImageRequest GridCopyRequest(int64_t thumb_size) {
-  const int side = static_cast<int>(
-      std::clamp<int64_t>(thumb_size * 2, 1, kLargestGridCopy));
-  return ScaledImageRequest{side, side, true, kGridQuality};
+  return GridCopyRequests(thumb_size).front();
+}
+
+std::vector<ScaledImageRequest> GridCopyRequests(int64_t thumb_size) {
+  std::vector<ScaledImageRequest> requests;
+  for (const int64_t density : {2, 3}) {
+    const int side = static_cast<int>(std::clamp<int64_t>(
+        std::min<int64_t>(thumb_size, kLargestGridCopy) * density, 1,
+        kLargestGridCopy));
+    if (!requests.empty() && requests.back().width == side) break;
+    requests.push_back(ScaledImageRequest{side, side, true, kGridQuality});
+  }
+  return requests;
 }
 
 ScaledImageRequest ViewerCopyRequest() {
@@ -259,7 +288,10 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   }
 
   CopyWork work;
-  work.grid = GridCopyRequest(engine.options.thumbSize);
+  const std::vector<ScaledImageRequest> grid_requests =
+      GridCopyRequests(engine.options.thumbSize);
+  work.grid = grid_requests.front();
+  work.gridDense.assign(grid_requests.begin() + 1, grid_requests.end());
   work.viewer = ViewerCopyRequest();
   engine.copies.assign(images.size(), ImageCopies());
   std::unordered_set<std::string> in_use;
@@ -273,18 +305,19 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
     CopyJob job{k, {}};
-    const auto want = [&](CopyKind kind, const ScaledImageRequest& request,
-                          std::string* address) {
-      std::string name = CopyName(kind, images[k], status, request);
-      *address = from_page + name;
+    const auto want = [&](CopySlot slot) {
+      std::string name =
+          CopyName(KindOf(slot), images[k], status, work.RequestOf(slot));
+      AddressOf(copies, slot) = from_page + name;
       in_use.insert(name);
       if (present.count(name) == 0) {
-        job.outputs.push_back(CopyOutput{kind, std::move(name)});
+        job.outputs.push_back(CopyOutput{slot, std::move(name)});
       }
     };
-    want(CopyKind::kGrid, work.grid, &copies.grid);
+    want(CopySlot::kGrid);
+    if (!work.gridDense.empty()) want(CopySlot::kGridDense);
     if (!BrowsersCanShow(LoweredExtension(images[k]))) {
-      want(CopyKind::kViewer, work.viewer, &copies.viewer);
+      want(CopySlot::kViewer);
     }
     if (!job.outputs.empty()) wanted.push_back(std::move(job));
   }
@@ -308,7 +341,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     if (codec == nullptr || !codec->CanDecode(extension)) {
       ImageCopies& copies = engine.copies[job.image];
       for (const CopyOutput& output : job.outputs) {
-        (output.kind == CopyKind::kGrid ? copies.grid : copies.viewer).clear();
+        AddressOf(copies, output.slot).clear();
       }
       if (missing_counts[extension]++ == 0) missing_order.push_back(extension);
       ++images_undecodable;
@@ -337,8 +370,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     ImageCopies& copies = engine.copies[job.image];
     for (size_t i = 0; i < job.outputs.size(); ++i) {
       if (i < outcome.made.size() && outcome.made[i] != 0) continue;
-      (job.outputs[i].kind == CopyKind::kGrid ? copies.grid : copies.viewer)
-          .clear();
+      AddressOf(copies, job.outputs[i].slot).clear();
     }
     if (outcome.error.empty()) continue;
     LogLine(engine, engine.Text(Msg::ThumbnailFailed) + images[job.image] +

@@ -293,6 +293,12 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   work.grid = grid_requests.front();
   work.gridDense.assign(grid_requests.begin() + 1, grid_requests.end());
   work.viewer = ViewerCopyRequest();
+  for (ScaledImageRequest* request : {&work.grid, &work.viewer}) {
+    request->allowPreview = engine.options.usePreviews;
+  }
+  for (ScaledImageRequest& request : work.gridDense) {
+    request.allowPreview = engine.options.usePreviews;
+  }
   engine.copies.assign(images.size(), ImageCopies());
   std::unordered_set<std::string> in_use;
   std::vector<CopyJob> wanted;

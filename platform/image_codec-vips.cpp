@@ -13,11 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
+// After vips.h, which it needs but does not include.
+#include <vips/vector.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -40,11 +45,12 @@ struct VipsFunctions {
   X(vips_init) \
   X(vips_shutdown) \
   X(vips_concurrency_set) \
+  X(vips_vector_set_enabled) \
   X(vips_cache_set_max) \
   X(vips_cache_set_max_mem) \
   X(vips_error_buffer) \
   X(vips_error_clear) \
-  X(vips_source_new_from_file) \
+  X(vips_source_new_from_descriptor) \
   X(vips_source_new_from_memory) \
   X(vips_copy) \
   X(vips_image_set_int) \
@@ -54,6 +60,8 @@ struct VipsFunctions {
   X(vips_image_new_from_source) \
   X(vips_image_copy_memory) \
   X(vips_image_get_int) \
+  X(vips_image_get_string) \
+  X(vips_format_sizeof) \
   X(vips_jpegsave_buffer) \
   X(vips_image_hasalpha) \
   X(vips_array_double_new) \
@@ -76,6 +84,36 @@ struct VipsFunctions {
   VISTRANE_VIPS_FUNCTIONS(VISTRANE_DECLARE)
 #undef VISTRANE_DECLARE
 };
+
+// libvips' warnings that pixels are missing (libjpeg's "premature end of
+// data segment" or "of JPEG file"), counted for the whole process, and the
+// last one's words.
+struct MissingPixelWarnings {
+  std::atomic<uint64_t> count{0};
+  std::mutex mutex;
+  std::string last;
+};
+
+MissingPixelWarnings& MissingPixels() {
+  static MissingPixelWarnings warnings;
+  return warnings;
+}
+
+void NoteVipsWarning(const char* message) {
+  if (message == nullptr || std::strstr(message, "remature end") == nullptr) {
+    return;
+  }
+  MissingPixelWarnings& warnings = MissingPixels();
+  {
+    std::lock_guard<std::mutex> lock(warnings.mutex);
+    warnings.last = message;
+    while (!warnings.last.empty() &&
+           (warnings.last.back() == '\n' || warnings.last.back() == ' ')) {
+      warnings.last.pop_back();
+    }
+  }
+  warnings.count.fetch_add(1);
+}
 
 // Loads libvips once for the process and starts it; null when it is not
 // installed or does not start.
@@ -101,14 +139,26 @@ const VipsFunctions* StartVips() {
     }
     // A failure reaches the caller with its cause; libvips' own warnings
     // on the error stream would only repeat it, once per tile.
+    // Those that say pixels are missing are counted, though: a JPEG whose
+    // header claims more lines than its data holds decodes without an
+    // error, its missing lines grey.
     functions.g_log_set_handler(
         "VIPS",
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
                                     G_LOG_LEVEL_INFO),
-        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+          NoteVipsWarning(message);
+        },
+        nullptr);
     // The engine runs one picture per core itself; libvips' own threads
     // on top of that would only compete for the same cores.
     functions.vips_concurrency_set(1);
+    // No run-time compiled vector code: liborc (0.4.33) frees a program's
+    // code memory without the lock it allocates under, so one worker
+    // freeing while another compiles corrupts its chunk list and the
+    // process dies now and then (one run in a dozen over many small
+    // pictures). The plain loops cost a few per cent of CPU.
+    functions.vips_vector_set_enabled(FALSE);
     // Every picture is read once: a cache would only hold memory.
     functions.vips_cache_set_max(0);
     functions.vips_cache_set_max_mem(0);
@@ -166,6 +216,173 @@ std::string TakeVipsError(const VipsFunctions& vips,
   return text.empty() ? std::string(fallback) : text;
 }
 
+// A file descriptor with an owner that closes it.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens a picture for reading. The check is made on the opened handle, so
+// that a name swapped for something else in between cannot slip through;
+// the open itself does not block, so a FIFO cannot hold the worker.
+// Invalid (with *regular false for a name that is no regular file) on
+// failure.
+int OpenRegularFile(const std::string& path, bool* regular,
+                    std::string* error) {
+  *regular = true;
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return -1;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *regular = false;
+    *error = "not a regular file";
+    return -1;
+  }
+  // Reads of a regular file never block on O_NONBLOCK's account, but the
+  // loaders are handed a plain descriptor.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// The bytes of the preview the opened photo carries that serves every
+// request; empty when none does or a request wants the photo itself.
+std::string ReadServingPreview(int fd,
+                               const std::vector<ScaledImageRequest>& requests,
+                               int* orientation) {
+  *orientation = 0;
+  struct stat info;
+  if (std::any_of(requests.begin(), requests.end(),
+                  [](const ScaledImageRequest& request) {
+                    return !request.allowPreview;
+                  }) ||
+      ::fstat(fd, &info) != 0) {
+    return {};
+  }
+  const PhotoByteReader read = [fd](uint64_t offset, size_t length,
+                                    std::string* into) {
+    into->resize(length);
+    size_t done = 0;
+    while (done < length) {
+      const ssize_t got = ::pread(fd, into->data() + done, length - done,
+                                  static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    into->resize(done);
+    return true;
+  };
+  return ServingPreviewBytes(read, static_cast<uint64_t>(info.st_size),
+                             requests, orientation);
+}
+
+// What is decoded: the photo's file, or the bytes of a preview it carries.
+struct PictureInput {
+  const Descriptor& file;
+  std::string_view preview;  // empty: the file itself
+  // The EXIF orientation the decoder cannot see in the preview but its
+  // pixels still need (a thumbnail inherits the photo's).
+  int turn = 0;
+};
+
+// Lets one call have libvips to itself: libvips' error buffer and its
+// warnings are one for the whole process, so a failing picture's own words
+// are known only when nothing else runs beside it. Ordinary calls share
+// the gate; one that wants it alone waits for them to leave and keeps new
+// ones out meanwhile.
+class VipsGate {
+ public:
+  void EnterShared() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !alone_ && waiting_ == 0; });
+    ++shared_;
+  }
+  void LeaveShared() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--shared_ == 0) changed_.notify_all();
+  }
+  void EnterAlone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
+    changed_.wait(lock, [this] { return !alone_ && shared_ == 0; });
+    --waiting_;
+    alone_ = true;
+  }
+  void LeaveAlone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    alone_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int shared_ = 0;
+  int waiting_ = 0;
+  bool alone_ = false;
+};
+
+VipsGate& TheVipsGate() {
+  static VipsGate gate;
+  return gate;
+}
+
+// How one try at a picture ended.
+enum class Attempt {
+  kDone,
+  kVipsFailed,  // libvips refused it: its words may be another's
+  kRefused,     // refused here, with this file's own words
+};
+
+// Runs `attempt` beside the other workers; when it fails in libvips, or a
+// warning that pixels are missing came while it ran, it runs once more
+// alone, which gives its own words (or shows that the warning was
+// another's, or that the failure was passing).
+template <typename Try>
+bool RunWithOwnWords(const VipsFunctions& vips, const Try& attempt,
+                     std::string* error) {
+  VipsGate& gate = TheVipsGate();
+  MissingPixelWarnings& missing = MissingPixels();
+  Attempt outcome;
+  uint64_t before = 0;
+  uint64_t after = 0;
+  gate.EnterShared();
+  before = missing.count.load();
+  outcome = attempt(error);
+  after = missing.count.load();
+  gate.LeaveShared();
+  if (outcome == Attempt::kDone && after == before) return true;
+  if (outcome == Attempt::kRefused) return false;
+  gate.EnterAlone();
+  vips.vips_error_clear();
+  error->clear();
+  before = missing.count.load();
+  outcome = attempt(error);
+  after = missing.count.load();
+  if (outcome == Attempt::kDone && after != before) {
+    std::lock_guard<std::mutex> lock(missing.mutex);
+    *error = missing.last;
+    outcome = Attempt::kVipsFailed;
+  }
+  gate.LeaveAlone();
+  return outcome == Attempt::kDone;
+}
+
 struct SuffixCollection {
   const VipsFunctions* vips;
   std::set<std::string, std::less<>> suffixes;
@@ -192,54 +409,6 @@ void* CollectSuffixes(GType type, void* into) {
   return nullptr;
 }
 
-// The bytes of the preview the photo at `path` carries that serves every
-// request; empty when none does or a request wants the photo itself.
-std::string ReadServingPreview(const std::string& path,
-                               const std::vector<ScaledImageRequest>& requests,
-                               int* orientation) {
-  *orientation = 0;
-  if (std::any_of(requests.begin(), requests.end(),
-                  [](const ScaledImageRequest& request) {
-                    return !request.allowPreview;
-                  })) {
-    return {};
-  }
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return {};
-  struct stat status;
-  std::string bytes;
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    const PhotoByteReader read = [descriptor](uint64_t offset, size_t length,
-                                              std::string* into) {
-      into->resize(length);
-      size_t done = 0;
-      while (done < length) {
-        const ssize_t got =
-            ::pread(descriptor, into->data() + done, length - done,
-                    static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-      }
-      into->resize(done);
-      return true;
-    };
-    bytes = ServingPreviewBytes(read, static_cast<uint64_t>(status.st_size),
-                                requests, orientation);
-  }
-  ::close(descriptor);
-  return bytes;
-}
-
-// What is decoded: the photo's file, or the bytes of a preview it carries.
-struct PictureInput {
-  const std::string& path;
-  std::string_view preview;  // empty: the file itself
-  // The EXIF orientation the decoder cannot see in the preview but its
-  // pixels still need (a thumbnail inherits the photo's).
-  int turn = 0;
-};
-
 class VipsImageCodec : public ImageCodec {
  public:
   VipsImageCodec() : vips_(StartVips()) {
@@ -252,11 +421,26 @@ class VipsImageCodec : public ImageCodec {
     if (suffixes_.count("heif") > 0) suffixes_.insert("hif");
   }
 
+  bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                     std::string* error) override {
+    *cost = DecodeCost();
+    error->clear();
+    if (vips_ == nullptr) {
+      *error = "libvips (" VISTRANE_VIPS_LIBRARY ") could not be loaded";
+      return false;
+    }
+    const std::string path(source);
+    return RunWithOwnWords(
+        *vips_, [&](std::string* words) { return Measure(path, cost, words); },
+        error);
+  }
+
   bool EncodeScaledJpegs(std::string_view source,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs,
                          std::string* error) override {
     jpegs->clear();
+    error->clear();
     if (vips_ == nullptr) {
       *error = "libvips (" VISTRANE_VIPS_LIBRARY ") could not be loaded";
       return false;
@@ -264,7 +448,17 @@ class VipsImageCodec : public ImageCodec {
     if (requests.empty()) return true;
     const std::string path(source);
     if (EncodeFromPreview(path, requests, jpegs)) return true;
-    return EncodeAll(PictureInput{path, {}, 0}, requests, jpegs, error);
+    std::vector<std::string> made(requests.size());
+    if (!RunWithOwnWords(
+            *vips_,
+            [&](std::string* words) {
+              return EncodeOnce(path, requests, &made, words);
+            },
+            error)) {
+      return false;
+    }
+    *jpegs = std::move(made);
+    return true;
   }
 
   bool CanDecode(std::string_view extension) const override {
@@ -272,51 +466,137 @@ class VipsImageCodec : public ImageCodec {
   }
 
  private:
+  // A libvips source reading the picture from its start.
+  VipsSource* SourceAtStart(const PictureInput& picture) const {
+    if (!picture.preview.empty()) {
+      return vips_->vips_source_new_from_memory(picture.preview.data(),
+                                                picture.preview.size());
+    }
+    if (::lseek(picture.file.Get(), 0, SEEK_SET) != 0) return nullptr;
+    return vips_->vips_source_new_from_descriptor(picture.file.Get());
+  }
+
   // The copies made from the photo's embedded preview where one serves
-  // them all; a preview that cannot be decoded leaves the photo to be
-  // decoded instead.
+  // them all. Tried beside the other workers and apart from the photo's
+  // own attempt: a preview that cannot be decoded leaves the photo to be
+  // decoded instead, and its words are never the photo's.
   bool EncodeFromPreview(const std::string& path,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs) const {
-    int turn = 0;
-    const std::string preview = ReadServingPreview(path, requests, &turn);
-    if (preview.empty()) return false;
+    bool regular = true;
     std::string ignored;
-    if (EncodeAll(PictureInput{path, preview, turn}, requests, jpegs,
-                  &ignored)) {
-      return true;
-    }
-    TakeVipsError(*vips_, "");
-    jpegs->clear();
-    return false;
+    Descriptor file(OpenRegularFile(path, &regular, &ignored));
+    if (file.Get() < 0) return false;
+    int turn = 0;
+    const std::string preview = ReadServingPreview(file.Get(), requests, &turn);
+    if (preview.empty()) return false;
+    std::vector<std::string> made(requests.size());
+    VipsGate& gate = TheVipsGate();
+    gate.EnterShared();
+    const bool done = EncodeFrom(PictureInput{file, preview, turn}, requests,
+                                 &made, &ignored);
+    if (!done) TakeVipsError(*vips_, "");
+    gate.LeaveShared();
+    if (done) *jpegs = std::move(made);
+    return done;
   }
 
-  bool EncodeAll(const PictureInput& input,
-                 const std::vector<ScaledImageRequest>& requests,
-                 std::vector<std::string>* jpegs, std::string* error) const {
-    std::vector<std::string> made(requests.size());
+  Attempt EncodeOnce(const std::string& path,
+                     const std::vector<ScaledImageRequest>& requests,
+                     std::vector<std::string>* jpegs,
+                     std::string* error) const {
+    bool regular = true;
+    Descriptor file(OpenRegularFile(path, &regular, error));
+    if (file.Get() < 0) return Attempt::kRefused;
+    return EncodeFrom(PictureInput{file, {}, 0}, requests, jpegs, error)
+               ? Attempt::kDone
+               : Attempt::kVipsFailed;
+  }
+
+  bool EncodeFrom(const PictureInput& picture,
+                  const std::vector<ScaledImageRequest>& requests,
+                  std::vector<std::string>* jpegs, std::string* error) const {
     if (requests.size() == 1) {
       // The picture's own reduced-size decoding serves this one request
       // directly, as the thumbnail tools do.
       Owned<VipsImage> ready(*vips_);
-      if (!DecodeScaled(input, requests[0], &ready, error) ||
-          !EncodeJpeg(ready.Get(), requests[0].quality, &made[0], error)) {
-        return false;
-      }
-    } else if (!EncodeFromOneDecode(input, requests, &made, error)) {
-      return false;
+      return DecodeScaled(picture, requests[0], &ready, error) &&
+             EncodeJpeg(ready.Get(), requests[0].quality, &(*jpegs)[0], error);
     }
-    *jpegs = std::move(made);
-    return true;
+    return EncodeFromOneDecode(picture, requests, jpegs, error);
   }
 
-  // From a source, not a file name: a name holding "[...]" would otherwise
-  // be read as load options.
-  VipsSource* OpenSource(const PictureInput& input) const {
-    return input.preview.empty()
-               ? vips_->vips_source_new_from_file(input.path.c_str())
-               : vips_->vips_source_new_from_memory(input.preview.data(),
-                                                    input.preview.size());
+  Attempt Measure(const std::string& path, DecodeCost* cost,
+                  std::string* error) const {
+    const VipsFunctions& vips = *vips_;
+    bool regular = true;
+    Descriptor file(OpenRegularFile(path, &regular, error));
+    if (file.Get() < 0) {
+      cost->regularFile = regular;
+      return Attempt::kRefused;
+    }
+    Owned<VipsSource> input(vips, SourceAtStart(PictureInput{file, {}, 0}));
+    if (input.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be opened");
+      return Attempt::kVipsFailed;
+    }
+    Owned<VipsImage> header(
+        vips, vips.vips_image_new_from_source(input.Get(), "", nullptr));
+    if (header.Get() == nullptr) {
+      *error = TakeVipsError(vips, "cannot be decoded");
+      return Attempt::kVipsFailed;
+    }
+    cost->bytes = EstimateDecodeBytes(header.Get());
+    return Attempt::kDone;
+  }
+
+  // What the loader holds at once while the copy is made. A progressive
+  // JPEG keeps every coefficient of the whole picture (two bytes each, the
+  // colour planes at their sampled size); a baseline JPEG, a plain PNG and
+  // a TIFF are read a band of lines at a time; the other loaders (HEIF,
+  // WebP, JPEG XL, GIF, an interlaced PNG) decode the whole picture.
+  uint64_t EstimateDecodeBytes(VipsImage* header) const {
+    const VipsFunctions& vips = *vips_;
+    const uint64_t width = static_cast<uint64_t>(std::max(header->Xsize, 1));
+    const uint64_t height = static_cast<uint64_t>(std::max(header->Ysize, 1));
+    const uint64_t bands = static_cast<uint64_t>(std::max(header->Bands, 1));
+    const uint64_t sample =
+        std::max<uint64_t>(1, vips.vips_format_sizeof(header->BandFmt));
+    const char* loader = nullptr;
+    if (vips.vips_image_get_typeof(header, VIPS_META_LOADER) == 0 ||
+        vips.vips_image_get_string(header, VIPS_META_LOADER, &loader) != 0 ||
+        loader == nullptr) {
+      loader = "";
+    }
+    int interlaced = 0;
+    if (vips.vips_image_get_typeof(header, "interlaced") != 0 &&
+        vips.vips_image_get_int(header, "interlaced", &interlaced) != 0) {
+      interlaced = 0;
+    }
+    const std::string_view name(loader);
+    // The copies themselves and the loader's tables, whatever the picture.
+    constexpr uint64_t kOverhead = 4 << 20;
+    constexpr uint64_t kBandOfLines = 256;
+    if (name.substr(0, 8) == "jpegload") {
+      if (interlaced == 0) return kOverhead + width * bands * kBandOfLines;
+      // Colour planes sampled at half size each way (4:2:0) add a quarter
+      // of the picture each.
+      const char* subsample = nullptr;
+      uint64_t quarter_planes = bands * 4;
+      if (bands == 3 &&
+          vips.vips_image_get_typeof(header, "jpeg-chroma-subsample") != 0 &&
+          vips.vips_image_get_string(header, "jpeg-chroma-subsample",
+                                     &subsample) == 0 &&
+          subsample != nullptr && std::string_view(subsample) == "4:2:0") {
+        quarter_planes = 4 + 1 + 1;
+      }
+      return kOverhead + width * height * quarter_planes * 2 / 4;
+    }
+    if ((name.substr(0, 7) == "pngload" && interlaced == 0) ||
+        name.substr(0, 8) == "tiffload") {
+      return kOverhead + width * bands * sample * kBandOfLines;
+    }
+    return kOverhead + width * height * bands * sample;
   }
 
   // The picture decoded (at the smallest of the loader's own sizes that
@@ -325,7 +605,7 @@ class VipsImageCodec : public ImageCodec {
                     const ScaledImageRequest& request, Owned<VipsImage>* ready,
                     std::string* error) const {
     const VipsFunctions& vips = *vips_;
-    Owned<VipsSource> input(vips, OpenSource(picture));
+    Owned<VipsSource> input(vips, SourceAtStart(picture));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
       return false;
@@ -392,13 +672,13 @@ class VipsImageCodec : public ImageCodec {
   // Several copies of one picture: it is decoded once, at the size the
   // request that keeps the most of it needs, into memory; every copy is
   // scaled from that. A fitted request of that size is that decode itself.
-  bool EncodeFromOneDecode(const PictureInput& input,
+  bool EncodeFromOneDecode(const PictureInput& picture,
                            const std::vector<ScaledImageRequest>& requests,
                            std::vector<std::string>* jpegs,
                            std::string* error) const {
     const VipsFunctions& vips = *vips_;
     int width = 0, height = 0;
-    if (!UprightSize(input, &width, &height, error)) return false;
+    if (!UprightSize(picture, &width, &height, error)) return false;
     size_t largest = 0;
     double largest_scale = 0.0;
     for (size_t i = 0; i < requests.size(); ++i) {
@@ -417,7 +697,7 @@ class VipsImageCodec : public ImageCodec {
       decode.height = static_cast<int>(std::ceil(height * largest_scale));
     }
     Owned<VipsImage> pipeline(vips);
-    if (!DecodeScaled(input, decode, &pipeline, error)) return false;
+    if (!DecodeScaled(picture, decode, &pipeline, error)) return false;
     // In memory, so that the later copies do not decode the file again.
     Owned<VipsImage> decoded(vips, vips.vips_image_copy_memory(pipeline.Get()));
     if (decoded.Get() == nullptr) {
@@ -452,7 +732,7 @@ class VipsImageCodec : public ImageCodec {
   bool UprightSize(const PictureInput& picture, int* width, int* height,
                    std::string* error) const {
     const VipsFunctions& vips = *vips_;
-    Owned<VipsSource> input(vips, OpenSource(picture));
+    Owned<VipsSource> input(vips, SourceAtStart(picture));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
       return false;

@@ -141,6 +141,34 @@ std::string ReadHead(const std::wstring& path, size_t limit) {
   return head;
 }
 
+// Opens a picture for reading. The check is made on the opened handle, so
+// that a name swapped for something else in between cannot slip through: a
+// folder does not open as a file, and a pipe or a device is no disk file.
+// The open does not wait for a pipe's other end (overlapped), and every read
+// of a disk file through the decoder completes at once.
+AutoCloseFile OpenRegularFile(const std::wstring& path, bool* regular,
+                              std::string* error) {
+  *regular = true;
+  AutoCloseFile file(CreateFileW(
+      path.c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
+      nullptr));
+  if (!file) {
+    *error = DescribeFailure("opening", HRESULT_FROM_WIN32(GetLastError()));
+    return file;
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file.Get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    *regular = false;
+    *error = "not a regular file";
+    return AutoCloseFile();
+  }
+  return file;
+}
+
 // The EXIF orientation (1 to 8) of the first frame; 1 when it has none.
 // HEIF keeps its own rotation apart from the EXIF block, and it is the only
 // one that describes the coded pixels there.
@@ -478,6 +506,8 @@ bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
 
 class WicImageCodec final : public ImageCodec {
  public:
+  bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                     std::string* error) override;
   bool EncodeScaledJpegs(std::string_view source,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs,
@@ -485,18 +515,17 @@ class WicImageCodec final : public ImageCodec {
   bool CanDecode(std::string_view extension) const override;
 
  private:
-  // The copies made from the photo's embedded preview where one serves
-  // them all; a preview that cannot be decoded leaves the photo to be
-  // decoded instead.
-  bool EncodeFromPreview(IWICImagingFactory* factory, const std::wstring& path,
+  // The copies made from the opened photo's embedded preview where one
+  // serves them all; a preview that cannot be decoded leaves the photo to
+  // be decoded instead.
+  bool EncodeFromPreview(IWICImagingFactory* factory, const AutoCloseFile& file,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs);
-  // `orientation`: 0 to read it from the picture, as for any file.
-  bool EncodeFromDecoder(IWICImagingFactory* factory,
-                         IWICBitmapDecoder* decoder, const std::wstring& path,
-                         int orientation,
-                         const std::vector<ScaledImageRequest>& requests,
-                         std::vector<std::string>* jpegs, std::string* error);
+  bool EncodeFromFrame(IWICImagingFactory* factory,
+                       IWICBitmapFrameDecode* frame, UINT stored_width,
+                       UINT stored_height, int orientation,
+                       const std::vector<ScaledImageRequest>& requests,
+                       std::vector<std::string>* jpegs, std::string* error);
   mutable std::once_flag extensions_listed_;
   mutable std::set<std::string, std::less<>> extensions_;
 };
@@ -556,6 +585,113 @@ bool ScaleStored(IWICImagingFactory* factory, const PixelGrid& from, UINT width,
   return true;
 }
 
+// The decoder of an opened picture and its first frame, with the frame's
+// stored size.
+bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
+               ComPointer<IWICBitmapDecoder>* decoder,
+               ComPointer<IWICBitmapFrameDecode>* frame, UINT* width,
+               UINT* height, std::string* error) {
+  HRESULT hr = E_FAIL;
+  // Wine's JPEG decoder puts a large progressive picture's coefficients in
+  // a temporary file, and making it fails now and then while other threads
+  // do the same (E_FAIL, "Failed to create temporary file"); a new try
+  // succeeds. A file that is really broken fails every try.
+  for (int attempt = 0; attempt < 3 && hr == E_FAIL; ++attempt) {
+    LARGE_INTEGER start = {};
+    SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN);
+    hr = factory->CreateDecoderFromFileHandle(
+        reinterpret_cast<ULONG_PTR>(file.Get()), nullptr,
+        WICDecodeMetadataCacheOnDemand, decoder->Out());
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("opening", hr);
+    return false;
+  }
+  WICPixelFormatGUID format = {};
+  hr = (*decoder)->GetFrame(0, frame->Out());
+  if (SUCCEEDED(hr)) hr = (*frame)->GetSize(width, height);
+  if (SUCCEEDED(hr)) hr = (*frame)->GetPixelFormat(&format);
+  if (SUCCEEDED(hr) && (*width == 0 || *height == 0)) {
+    hr = WINCODEC_ERR_BADIMAGE;
+  }
+  if (FAILED(hr)) {
+    *error = DescribeFailure("decoding", hr);
+    return false;
+  }
+  return true;
+}
+
+// The frame header of a JPEG among its first bytes: its sides, colour
+// planes and whether it is progressive. Read here rather than by WIC,
+// because Wine's JPEG decoder decodes the whole frame as soon as it is
+// opened, whatever the header claims.
+struct JpegFrame {
+  uint64_t width = 0, height = 0, planes = 0;
+  bool progressive = false;
+};
+
+bool ReadJpegFrame(const std::string& head, JpegFrame* frame) {
+  const auto byte = [&head](size_t at) {
+    return static_cast<unsigned char>(head[at]);
+  };
+  if (head.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
+  size_t at = 2;
+  while (at + 4 <= head.size() && byte(at) == 0xFF) {
+    const unsigned marker = byte(at + 1);
+    const size_t length = byte(at + 2) << 8 | byte(at + 3);
+    const bool is_frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                          marker != 0xC8 && marker != 0xCC;
+    if (is_frame) {
+      if (at + 10 > head.size()) return false;
+      frame->height = byte(at + 5) << 8 | byte(at + 6);
+      frame->width = byte(at + 7) << 8 | byte(at + 8);
+      frame->planes = byte(at + 9);
+      frame->progressive =
+          marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+      return true;
+    }
+    if (marker == 0xDA || length < 2) return false;
+    at += 2 + length;
+  }
+  return false;
+}
+
+// WIC's decoders hold the whole frame once its pixels are pulled (the
+// reduced decoding, where there is one, less): four bytes a pixel in the
+// working form, and as much again for the decoder's own buffer.
+bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
+                                  std::string* error) {
+  *cost = DecodeCost();
+  error->clear();
+  IWICImagingFactory* factory = ThisThreadFactory();
+  if (factory == nullptr) {
+    *error = "WIC: the imaging factory is not available on this system";
+    return false;
+  }
+  bool regular = true;
+  const std::wstring path = LongPath(source);
+  AutoCloseFile file = OpenRegularFile(path, &regular, error);
+  cost->regularFile = regular;
+  constexpr uint64_t kOverhead = 4 << 20;
+  JpegFrame jpeg;
+  if (file && ReadJpegFrame(ReadHead(path, kExifOrientationHeadBytes), &jpeg)) {
+    // The decoded frame, and a progressive one's coefficients beside it.
+    cost->bytes =
+        kOverhead + jpeg.width * jpeg.height * 8 +
+        (jpeg.progressive ? jpeg.width * jpeg.height * jpeg.planes * 2 : 0);
+    return true;
+  }
+  ComPointer<IWICBitmapDecoder> decoder;
+  ComPointer<IWICBitmapFrameDecode> frame;
+  UINT width = 0, height = 0;
+  if (!file ||
+      !OpenFrame(factory, file, &decoder, &frame, &width, &height, error)) {
+    return false;
+  }
+  cost->bytes = kOverhead + uint64_t{width} * height * 8;
+  return true;
+}
+
 bool WicImageCodec::EncodeScaledJpegs(
     std::string_view source, const std::vector<ScaledImageRequest>& requests,
     std::vector<std::string>* jpegs, std::string* error) {
@@ -574,44 +710,32 @@ bool WicImageCodec::EncodeScaledJpegs(
     }
   }
   std::wstring path = LongPath(source);
-  if (EncodeFromPreview(factory, path, requests, jpegs)) return true;
+  bool regular = true;
+  AutoCloseFile file = OpenRegularFile(path, &regular, error);
   ComPointer<IWICBitmapDecoder> decoder;
-  HRESULT hr = E_FAIL;
-  // Wine's JPEG decoder puts a large progressive picture's coefficients in
-  // a temporary file, and making it fails now and then while other threads
-  // do the same (E_FAIL, "Failed to create temporary file"); a new try
-  // succeeds. A file that is really broken fails every try.
-  for (int attempt = 0; attempt < 3 && hr == E_FAIL; ++attempt) {
-    hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                            WICDecodeMetadataCacheOnDemand,
-                                            decoder.Out());
-  }
-  if (FAILED(hr)) {
-    *error = DescribeFailure("opening", hr);
+  ComPointer<IWICBitmapFrameDecode> frame;
+  UINT stored_width = 0, stored_height = 0;
+  if (file && EncodeFromPreview(factory, file, requests, jpegs)) return true;
+  if (!file || !OpenFrame(factory, file, &decoder, &frame, &stored_width,
+                          &stored_height, error)) {
     return false;
   }
-  return EncodeFromDecoder(factory, decoder.Get(), path, 0, requests, jpegs,
-                           error);
+  return EncodeFromFrame(factory, frame.Get(), stored_width, stored_height,
+                         ReadOrientation(decoder.Get(), frame.Get(), path),
+                         requests, jpegs, error);
 }
 
-// The bytes of the preview the photo at `path` carries that serves every
+// The bytes of the preview the opened photo carries that serves every
 // request; empty when none does or a request wants the photo itself.
-std::string ReadServingPreview(const std::wstring& path,
+std::string ReadServingPreview(const AutoCloseFile& file,
                                const std::vector<ScaledImageRequest>& requests,
                                int* orientation) {
   *orientation = 0;
+  LARGE_INTEGER size = {};
   if (std::any_of(requests.begin(), requests.end(),
                   [](const ScaledImageRequest& request) {
                     return !request.allowPreview;
-                  })) {
-    return {};
-  }
-  AutoCloseFile file(
-      CreateFileW(path.c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, 0, nullptr));
-  LARGE_INTEGER size = {};
-  if (!file || GetFileType(file.Get()) != FILE_TYPE_DISK ||
+                  }) ||
       !GetFileSizeEx(file.Get(), &size)) {
     return {};
   }
@@ -640,11 +764,11 @@ std::string ReadServingPreview(const std::wstring& path,
 }
 
 bool WicImageCodec::EncodeFromPreview(
-    IWICImagingFactory* factory, const std::wstring& path,
+    IWICImagingFactory* factory, const AutoCloseFile& file,
     const std::vector<ScaledImageRequest>& requests,
     std::vector<std::string>* jpegs) {
   int turn = 0;
-  std::string preview = ReadServingPreview(path, requests, &turn);
+  std::string preview = ReadServingPreview(file, requests, &turn);
   if (preview.empty()) return false;
   // The preview's pixels need the turn it inherits, or the one its own
   // EXIF block names; WIC applies neither.
@@ -652,6 +776,8 @@ bool WicImageCodec::EncodeFromPreview(
       turn > 0 ? turn : std::max(1, JpegExifOrientation(preview));
   ComPointer<IWICStream> stream;
   ComPointer<IWICBitmapDecoder> decoder;
+  ComPointer<IWICBitmapFrameDecode> frame;
+  UINT width = 0, height = 0;
   HRESULT hr = factory->CreateStream(stream.Out());
   if (SUCCEEDED(hr)) {
     hr = stream->InitializeFromMemory(reinterpret_cast<BYTE*>(preview.data()),
@@ -661,38 +787,23 @@ bool WicImageCodec::EncodeFromPreview(
     hr = factory->CreateDecoderFromStream(
         stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
   }
+  if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
+  if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
   std::string ignored;
-  if (SUCCEEDED(hr) &&
-      EncodeFromDecoder(factory, decoder.Get(), path, orientation, requests,
-                        jpegs, &ignored)) {
+  if (SUCCEEDED(hr) && width > 0 && height > 0 &&
+      EncodeFromFrame(factory, frame.Get(), width, height, orientation,
+                      requests, jpegs, &ignored)) {
     return true;
   }
   jpegs->clear();
   return false;
 }
 
-bool WicImageCodec::EncodeFromDecoder(
-    IWICImagingFactory* factory, IWICBitmapDecoder* decoder,
-    const std::wstring& path, int orientation,
+bool WicImageCodec::EncodeFromFrame(
+    IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
+    UINT stored_width, UINT stored_height, int orientation,
     const std::vector<ScaledImageRequest>& requests,
     std::vector<std::string>* jpegs, std::string* error) {
-  HRESULT hr = E_FAIL;
-  ComPointer<IWICBitmapFrameDecode> frame;
-  UINT stored_width = 0, stored_height = 0;
-  WICPixelFormatGUID stored_format = {};
-  hr = decoder->GetFrame(0, frame.Out());
-  if (SUCCEEDED(hr)) hr = frame->GetSize(&stored_width, &stored_height);
-  if (SUCCEEDED(hr)) hr = frame->GetPixelFormat(&stored_format);
-  if (SUCCEEDED(hr) && (stored_width == 0 || stored_height == 0)) {
-    hr = WINCODEC_ERR_BADIMAGE;
-  }
-  if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
-    return false;
-  }
-
-  if (orientation == 0)
-    orientation = ReadOrientation(decoder, frame.Get(), path);
   bool swapped = SwapsSides(orientation);
   UINT upright_width = swapped ? stored_height : stored_width;
   UINT upright_height = swapped ? stored_width : stored_height;
@@ -720,13 +831,13 @@ bool WicImageCodec::EncodeFromDecoder(
   // the other copies are scaled from those pixels.
   PixelGrid stored;
   bool managed = false;
-  if (!PullScaledPixels(factory, frame.Get(), true, scaled_width, scaled_height,
+  if (!PullScaledPixels(factory, frame, true, scaled_width, scaled_height,
                         &stored, &managed, error)) {
     // A profile the system accepts but then cannot apply to these pixels
     // must not cost the picture: it is then taken as sRGB.
     if (!managed ||
-        !PullScaledPixels(factory, frame.Get(), false, scaled_width,
-                          scaled_height, &stored, &managed, error)) {
+        !PullScaledPixels(factory, frame, false, scaled_width, scaled_height,
+                          &stored, &managed, error)) {
       return false;
     }
   }

@@ -4,6 +4,7 @@
 // small JPEG and gets its bytes, which it writes like any other output file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,9 +25,28 @@ struct ScaledImageRequest {
   bool allowPreview = true;
 };
 
+// What decoding one picture takes, read from its header alone.
+struct DecodeCost {
+  // The most memory the decode holds at once, estimated: a progressive
+  // JPEG's coefficients, a whole picture for formats that are decoded in
+  // one piece, a few lines for those that stream.
+  uint64_t bytes = 0;
+  // False for a name that is no regular file (a folder, a FIFO, a device
+  // or a link to one): such a name is never decoded.
+  bool regularFile = true;
+};
+
 class ImageCodec {
  public:
   virtual ~ImageCodec() = default;
+
+  // Opens `source` without blocking, checks that the opened file is a
+  // regular one and reads its header into *cost. False when it is no
+  // regular file (then cost->regularFile is false) or its header cannot be
+  // read, with the codec's words about this file in *error. Safe to call
+  // from several threads at once.
+  virtual bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                             std::string* error) = 0;
 
   // Decodes the picture at `source` once (with the codec's own
   // reduced-size decoding where it has one, at the size the largest request

@@ -75,7 +75,9 @@
   X(ThumbnailProgress) \
   X(ThumbnailFailed) \
   X(ThumbnailNoDecoder) \
-  X(UnshowableFiles)
+  X(UnshowableFiles) \
+  X(ThumbnailNotAFile) \
+  X(ThumbnailTooLarge)
 // clang-format on
 
 enum class Msg : int {

@@ -16,6 +16,7 @@
 #include "engine/thumbnails/browser_formats.h"
 #include "engine/thumbnails/copy_names.h"
 #include "engine/thumbnails/copy_progress.h"
+#include "engine/thumbnails/decode_budget.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ struct CopyJob {
 // the workers are joined.
 struct CopyOutcome {
   std::vector<char> made;  // per output
-  std::string error;       // the codec's words when the decode failed
+  bool failed = false;     // the picture keeps its original, with a warning
+  Msg warning = Msg::ThumbnailFailed;
+  std::string reason;  // the codec's words, or what the budget says
 };
 
 // What the workers share. Each job's outcome goes into its own slot, so
@@ -72,6 +75,7 @@ struct CopyWork {
                                           : viewer;
   }
   std::vector<CopyOutcome> outcomes;  // per job
+  DecodeBudget budget{kDecodeBudgetBytes};
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -109,12 +113,35 @@ bool RunJob(const WorkerInput& in, CopyWork& work, const CopyJob& job,
     requests->push_back(work.RequestOf(output.slot));
   }
   outcome->made.assign(job.outputs.size(), 0);
-  std::string error;
-  if (!in.codec->EncodeScaledJpegs(in.source + in.images[job.image], *requests,
-                                   jpegs, &error) ||
-      jpegs->size() != job.outputs.size()) {
-    outcome->error = error.empty() ? std::string("cannot be decoded") : error;
+  const std::string source = in.source + in.images[job.image];
+  const auto fail = [outcome](Msg warning, std::string reason) {
+    outcome->failed = true;
+    outcome->warning = warning;
+    outcome->reason = std::move(reason);
     return true;
+  };
+  DecodeCost cost;
+  std::string error;
+  if (!in.codec->MeasureDecode(source, &cost, &error)) {
+    if (!cost.regularFile) return fail(Msg::ThumbnailNotAFile, "");
+    return fail(Msg::ThumbnailFailed,
+                error.empty() ? std::string("cannot be decoded") : error);
+  }
+  if (!work.budget.Fits(cost.bytes)) {
+    constexpr uint64_t kMegabyte = 1 << 20;
+    return fail(Msg::ThumbnailTooLarge,
+                std::to_string((cost.bytes + kMegabyte - 1) / kMegabyte) +
+                    " MB > " + std::to_string(work.budget.Limit() / kMegabyte) +
+                    " MB");
+  }
+  work.budget.Acquire(cost.bytes);
+  const bool encoded =
+      in.codec->EncodeScaledJpegs(source, *requests, jpegs, &error) &&
+      jpegs->size() == job.outputs.size();
+  work.budget.Release(cost.bytes);
+  if (!encoded) {
+    return fail(Msg::ThumbnailFailed,
+                error.empty() ? std::string("cannot be decoded") : error);
   }
   for (size_t i = 0; i < job.outputs.size(); ++i) {
     const std::string path = in.folder + separator + job.outputs[i].name;
@@ -378,9 +405,10 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
       if (i < outcome.made.size() && outcome.made[i] != 0) continue;
       AddressOf(copies, job.outputs[i].slot).clear();
     }
-    if (outcome.error.empty()) continue;
-    LogLine(engine, engine.Text(Msg::ThumbnailFailed) + images[job.image] +
-                        " (" + outcome.error + ")");
+    if (!outcome.failed) continue;
+    std::string line = engine.Text(outcome.warning) + images[job.image];
+    if (!outcome.reason.empty()) line += " (" + outcome.reason + ")";
+    LogLine(engine, line);
   }
   *stale = StaleCopies(folder, separator, listing, in_use);
   return true;

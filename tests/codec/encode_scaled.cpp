@@ -5,6 +5,7 @@
 //                 HEIGHT crop|fit OUT [QUALITY]
 //                 [+ WIDTH HEIGHT crop|fit OUT [QUALITY]]...
 //   encode_scaled --can-decode EXTENSION
+//   encode_scaled --measure SOURCE
 //
 // The first form writes the scaled JPEG to OUT (exit 0) or prints the
 // codec's error on stderr (exit 1); each "+" adds another copy made from
@@ -13,6 +14,9 @@
 // same bytes; with --repeat the milliseconds per picture are printed;
 // --no-previews decodes the photo even where a preview it carries serves. The
 // second form exits 0 when the system can decode the extension, 1 when not.
+// The third prints what decoding SOURCE would hold in memory, in bytes
+// (exit 0), or the codec's words (exit 1; "no regular file" on stdout when
+// the name is none).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -30,7 +34,8 @@ int Usage(Platform& platform) {
       "usage: encode_scaled [--threads N] [--repeat N] [--no-previews] SOURCE "
       "WIDTH HEIGHT crop|fit OUT [QUALITY] [+ WIDTH HEIGHT crop|fit OUT "
       "[QUALITY]]...\n"
-      "       encode_scaled --can-decode EXTENSION\n");
+      "       encode_scaled --can-decode EXTENSION\n"
+      "       encode_scaled --measure SOURCE\n");
   return 2;
 }
 
@@ -46,6 +51,19 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 2 && args[0] == "--can-decode") {
     return codec->CanDecode(args[1]) ? 0 : 1;
+  }
+  if (args.size() == 2 && args[0] == "--measure") {
+    DecodeCost cost;
+    std::string error;
+    if (!codec->MeasureDecode(args[1], &cost, &error)) {
+      if (!cost.regularFile) platform->ConsoleWrite("no regular file\n");
+      platform->ConsoleFlush();
+      platform->ErrorStreamWrite(error + "\n");
+      return 1;
+    }
+    platform->ConsoleWrite(std::to_string(cost.bytes) + "\n");
+    platform->ConsoleFlush();
+    return 0;
   }
   int threads = 1;
   int repeat = 1;

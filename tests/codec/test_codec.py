@@ -151,9 +151,18 @@ def test_quality_is_the_one_asked_for(codec, pictures, tmp_path):
     assert sizes[20] * 2 < sizes[95], sizes
 
 
-def test_threads_encode_at_once_and_agree(codec, pictures, out):
+# (threads, repeats): a few threads agreeing, then many short encodes at
+# once, each building and dropping its own scaler.
+THREADS = [(8, 3), (16, 40)]
+
+
+@pytest.mark.parametrize("threads,repeat", THREADS)
+def test_threads_encode_at_once_and_agree(codec, pictures, out, threads,
+                                          repeat):
+    if codec.wine and threads > 8:
+        pytest.skip("the many-thread case is for libvips' scalers")
     rc, err = codec.encode(pictures.stored_turned(6), 100, 100, "crop", out,
-                           "--threads", 8, "--repeat", 3)
+                           "--threads", threads, "--repeat", repeat)
     assert rc == 0, err
     assert size_of(out) == (100, 100)
 
@@ -286,3 +295,80 @@ def test_copies_from_one_decode_match_copies_made_alone(
         # is that copy's own, a copy scaled again from it close to it.
         assert psnr(made, alone[k]) >= 38, (k, name)
     assert jpeg_frame_kind(tmp_path / "t0.jpg") == {"baseline"}
+
+
+def patched_frame(data, width=None, height=None):
+    """A JPEG with the sides its frame header claims changed."""
+    data = bytearray(data)
+    at = 2
+    while at + 9 <= len(data):
+        marker = data[at + 1]
+        if marker in (0xC0, 0xC1, 0xC2):
+            if height is not None:
+                data[at + 5:at + 7] = height.to_bytes(2, "big")
+            if width is not None:
+                data[at + 7:at + 9] = width.to_bytes(2, "big")
+            return bytes(data)
+        at += 2 + (data[at + 2] << 8 | data[at + 3])
+    raise AssertionError("no frame header")
+
+
+def hostile(folder, pictures, name):
+    """Makes one hostile source in `folder`; returns its path."""
+    path = folder / name
+    baseline = pictures.get("hostile-base.jpg", "-resize", "400x300!",
+                            "+noise", "Gaussian").read_bytes()
+    progressive = pictures.get("hostile-progressive.jpg", "-resize",
+                               "400x300!", "-interlace", "JPEG").read_bytes()
+    if name == "fifo.jpg":
+        os.mkfifo(path)
+    elif name == "device.jpg":
+        os.symlink("/dev/zero", path)
+    elif name == "folder.jpg":
+        path.mkdir()
+    elif name == "taller-than-its-data.jpg":
+        path.write_bytes(patched_frame(baseline, height=1200))
+    elif name == "claims-30000.jpg":
+        path.write_bytes(patched_frame(progressive, 30000, 30000))
+    elif name == "claims-65000.jpg":
+        path.write_bytes(patched_frame(progressive, 65000, 65000))
+    return path
+
+
+# (name, what encoding it gives, what measuring it gives): a name that is
+# no regular file is refused before any read (a FIFO would block the open,
+# /dev/zero would read for ever); a header that lies either fails the
+# decode or shows its cost before it is paid.
+HOSTILE = [
+    ("fifo.jpg", "refused", "no regular file"),
+    ("device.jpg", "refused", "no regular file"),
+    ("folder.jpg", "refused", "no regular file"),
+    ("taller-than-its-data.jpg", "fails", "small"),
+    ("claims-30000.jpg", "any", 30000 * 30000 * 2),
+    ("claims-65000.jpg", "any", 65000 * 65000 * 2),
+]
+
+
+@pytest.mark.parametrize("name,encoding,measure", HOSTILE)
+def test_hostile_sources_are_refused_or_measured(codec, pictures, tmp_path,
+                                                 name, encoding, measure):
+    if codec.wine and name == "taller-than-its-data.jpg":
+        pytest.xfail("Wine's JPEG decoder fills missing lines grey and "
+                     "reports no warning")
+    source = hostile(tmp_path, pictures, name)
+    rc, out, err = codec.run("--measure", codec.native(source))
+    if measure == "no regular file":
+        assert rc == 1 and out.strip() == "no regular file", (out, err)
+    elif measure == "small":
+        assert rc == 0 and int(out) < 64 << 20, (out, err)
+    else:
+        assert rc == 0 and int(out) >= measure, (out, err)
+    if encoding == "any":
+        return
+    rc, err = codec.encode(source, 200, 200, "crop", tmp_path / "out.jpg")
+    assert rc == 1, err
+    assert not (tmp_path / "out.jpg").exists()
+    if encoding == "refused":
+        assert err.strip() == "not a regular file", err
+    else:
+        assert len(err.strip().splitlines()) == 1 and err.strip(), err

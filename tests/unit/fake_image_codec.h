@@ -4,10 +4,14 @@
 // asked for and where the result went. Safe to call from several threads.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/image_codec.h"
@@ -18,6 +22,10 @@ class FakeImageCodec : public ImageCodec {
   std::set<std::string, std::less<>> broken;      // source paths that fail
   std::set<std::string, std::less<>> undecodable  // extensions without codec
       {};
+  std::set<std::string, std::less<>> not_regular;  // source paths: no file
+  // What a source's decode costs; others cost kSmallDecode.
+  std::map<std::string, uint64_t, std::less<>> decode_bytes;
+  static constexpr uint64_t kSmallDecode = 1 << 20;
 
   // --- what a test reads ---
   // One per decode, with every copy asked of it.
@@ -26,6 +34,9 @@ class FakeImageCodec : public ImageCodec {
     std::vector<ScaledImageRequest> requests;
   };
   std::vector<Call> calls;
+  std::vector<std::string> measured;  // sources, in the order asked
+  // While each decode ran: the sum of the costs of the decodes running.
+  std::vector<uint64_t> running_bytes;
 
   static std::string EncodedText(std::string_view source,
                                  const ScaledImageRequest& request) {
@@ -35,11 +46,37 @@ class FakeImageCodec : public ImageCodec {
            " q" + std::to_string(request.quality);
   }
 
+  bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                     std::string* error) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    measured.emplace_back(source);
+    *cost = DecodeCost();
+    if (not_regular.count(source) > 0) {
+      cost->regularFile = false;
+      *error = "not a regular file";
+      return false;
+    }
+    const auto found = decode_bytes.find(source);
+    cost->bytes = found == decode_bytes.end() ? kSmallDecode : found->second;
+    return true;
+  }
+
   bool EncodeScaledJpegs(std::string_view source,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs,
                          std::string* error) override {
+    const auto found = decode_bytes.find(source);
+    const uint64_t cost =
+        found == decode_bytes.end() ? kSmallDecode : found->second;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ += cost;
+      running_bytes.push_back(running_);
+    }
+    // Long enough for the other workers to start theirs beside it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
     std::lock_guard<std::mutex> lock(mutex_);
+    running_ -= cost;
     jpegs->clear();
     calls.push_back({std::string(source), requests});
     if (broken.count(source) > 0) {
@@ -52,10 +89,13 @@ class FakeImageCodec : public ImageCodec {
     return true;
   }
 
+  int hold_ms = 0;  // how long each decode takes
+
   bool CanDecode(std::string_view extension) const override {
     return undecodable.count(extension) == 0;
   }
 
  private:
   std::mutex mutex_;
+  uint64_t running_ = 0;
 };

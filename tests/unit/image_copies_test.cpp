@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/thumbnails/copy_names.h"
+#include "engine/thumbnails/decode_budget.h"
 #include "tests/unit/engine_fixture.h"
 #include "tests/unit/fake_image_codec.h"
 
@@ -28,6 +29,10 @@ struct CopiesFixture : EngineFixture {
   class SharedCodec : public ImageCodec {
    public:
     explicit SharedCodec(FakeImageCodec* codec) : codec_(codec) {}
+    bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                       std::string* error) override {
+      return codec_->MeasureDecode(source, cost, error);
+    }
     bool EncodeScaledJpegs(std::string_view source,
                            const std::vector<ScaledImageRequest>& requests,
                            std::vector<std::string>* jpegs,
@@ -226,6 +231,50 @@ TEST(MakeImageCopies,
   f.engine.options.quiet = true;
   ASSERT_TRUE(f.Make());
   EXPECT_EQ(f.platform.error_stream, "") << "-q prints nothing anywhere";
+}
+
+TEST(MakeImageCopies, BigDecodesShareTheBudgetAndOnlyRegularFilesAreDecoded) {
+  // Big decodes of a third, half and the whole budget at once: each waits
+  // until the others leave it room, so the running decodes never hold more
+  // than the budget, and every copy is still made. One that alone would pass
+  // it, and a name that is no regular file, keep their originals with one
+  // warning each.
+  CopiesFixture f;
+  f.engine.images.clear();
+  const uint64_t costs[] = {kDecodeBudgetBytes / 3, kDecodeBudgetBytes / 2,
+                            kDecodeBudgetBytes, kDecodeBudgetBytes / 3 + 1};
+  for (int k = 0; k < 12; ++k) {
+    const std::string name = "big" + std::to_string(k) + ".jpg";
+    f.engine.images.push_back(name);
+    f.platform.files["/pics/" + name] = "b";
+    f.codec.decode_bytes["/pics/" + name] = costs[k % 4];
+  }
+  f.engine.images.push_back("huge.jpg");
+  f.platform.files["/pics/huge.jpg"] = "h";
+  f.codec.decode_bytes["/pics/huge.jpg"] = kDecodeBudgetBytes + 1;
+  f.engine.images.push_back("fifo.jpg");
+  f.platform.files["/pics/fifo.jpg"] = "";
+  f.codec.not_regular = {"/pics/fifo.jpg"};
+  f.codec.hold_ms = 5;
+  ASSERT_TRUE(f.Make());
+  for (size_t k = 0; k < 12; ++k) {
+    EXPECT_NE(f.engine.copies[k].grid, "") << f.engine.images[k];
+  }
+  for (size_t k : {12, 13}) {
+    EXPECT_EQ(f.engine.copies[k].grid, "") << f.engine.images[k];
+  }
+  ASSERT_EQ(f.codec.running_bytes.size(), 12u) << "huge and fifo: not decoded";
+  for (uint64_t running : f.codec.running_bytes) {
+    EXPECT_LE(running, kDecodeBudgetBytes);
+  }
+  const Strings lines = f.ConsoleLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(Strings(lines.end() - 2, lines.end()),
+            (Strings{"[T] [Warning] Too large to decode within the memory "
+                     "budget, the original is shown: huge.jpg (1025 MB > "
+                     "1024 MB)",
+                     "[T] [Warning] Not a regular file, the original is "
+                     "shown: fifo.jpg"}));
 }
 
 TEST(MakeImageCopies, AnOutputFailureStopsTheStage) {

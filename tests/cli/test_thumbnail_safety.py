@@ -91,7 +91,8 @@ def test_many_workers_at_once_never_crash(engine, box, engines, photos,
                   f"exit code {process.returncode}: {err[-600:]!r}")
         for src in sources:
             made = os.listdir(os.path.join(src, "index_files"))
-            check(len(made) == photos, f"{len(made)} copies of {photos}")
+            # Two grid copies of each: the thumbnail and the denser one.
+            check(len(made) == 2 * photos, f"{len(made)} copies of {photos}")
 
 
 # --- what is no picture, or lies about itself --------------------------------

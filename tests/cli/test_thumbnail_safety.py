@@ -187,6 +187,9 @@ def test_hostile_names_and_headers_keep_their_originals_and_the_run_ends(
             continue
         check("g" not in records[stem], f"{name} has a copy")
         mine = [line for line in warnings if f" {name}" in line]
+        if engine.wine and name in ("x.jpg", "z.jpg") and not mine:
+            continue  # Wine reads no status of a FIFO or device: no copy
+
         check(len(mine) == 1 and mine[0].startswith("[TS] [Warning] " +
                                                     warning),
               f"{name}: {mine}")

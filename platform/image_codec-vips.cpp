@@ -30,6 +30,7 @@
 
 #include "platform/embedded_preview.h"
 #include "platform/image_codec.h"
+#include "platform/jpeg_frame.h"
 
 #ifndef VISTRANE_VIPS_LIBRARY
 #error "VISTRANE_VIPS_LIBRARY must name libvips' shared object (its soname)"
@@ -215,6 +216,11 @@ std::string TakeVipsError(const VipsFunctions& vips,
   if (cut != std::string::npos) text.erase(0, cut + 1);
   return text.empty() ? std::string(fallback) : text;
 }
+
+// The copies themselves and the loader's tables, whatever the picture.
+constexpr uint64_t kDecodeOverhead = 4 << 20;
+// The lines a streaming loader holds at once, with room to spare.
+constexpr uint64_t kBandOfLines = 256;
 
 // A file descriptor with an owner that closes it.
 class Descriptor {
@@ -535,6 +541,18 @@ class VipsImageCodec : public ImageCodec {
       cost->regularFile = regular;
       return Attempt::kRefused;
     }
+    // A JPEG's frame header is read here: libvips' own header read parses
+    // the EXIF block too, a cost on every photo.
+    std::string head(kJpegFrameHeadBytes, '\0');
+    const ssize_t got = ::pread(file.Get(), head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    JpegFrame jpeg;
+    if (ReadJpegFrame(head, &jpeg)) {
+      cost->bytes = kDecodeOverhead + (jpeg.progressive
+                                           ? ProgressiveCoefficientBytes(jpeg)
+                                           : jpeg.width * 3 * kBandOfLines);
+      return Attempt::kDone;
+    }
     Owned<VipsSource> input(vips, SourceAtStart(PictureInput{file, {}, 0}));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
@@ -550,11 +568,10 @@ class VipsImageCodec : public ImageCodec {
     return Attempt::kDone;
   }
 
-  // What the loader holds at once while the copy is made. A progressive
-  // JPEG keeps every coefficient of the whole picture (two bytes each, the
-  // colour planes at their sampled size); a baseline JPEG, a plain PNG and
-  // a TIFF are read a band of lines at a time; the other loaders (HEIF,
-  // WebP, JPEG XL, GIF, an interlaced PNG) decode the whole picture.
+  // What the loader holds at once while the copy is made, for a picture
+  // that is no JPEG (see Measure for those): a plain PNG and a TIFF are read
+  // a band of lines at a time; the other loaders (HEIF, WebP, JPEG XL, GIF,
+  // an interlaced PNG) decode the whole picture.
   uint64_t EstimateDecodeBytes(VipsImage* header) const {
     const VipsFunctions& vips = *vips_;
     const uint64_t width = static_cast<uint64_t>(std::max(header->Xsize, 1));
@@ -574,29 +591,11 @@ class VipsImageCodec : public ImageCodec {
       interlaced = 0;
     }
     const std::string_view name(loader);
-    // The copies themselves and the loader's tables, whatever the picture.
-    constexpr uint64_t kOverhead = 4 << 20;
-    constexpr uint64_t kBandOfLines = 256;
-    if (name.substr(0, 8) == "jpegload") {
-      if (interlaced == 0) return kOverhead + width * bands * kBandOfLines;
-      // Colour planes sampled at half size each way (4:2:0) add a quarter
-      // of the picture each.
-      const char* subsample = nullptr;
-      uint64_t quarter_planes = bands * 4;
-      if (bands == 3 &&
-          vips.vips_image_get_typeof(header, "jpeg-chroma-subsample") != 0 &&
-          vips.vips_image_get_string(header, "jpeg-chroma-subsample",
-                                     &subsample) == 0 &&
-          subsample != nullptr && std::string_view(subsample) == "4:2:0") {
-        quarter_planes = 4 + 1 + 1;
-      }
-      return kOverhead + width * height * quarter_planes * 2 / 4;
-    }
     if ((name.substr(0, 7) == "pngload" && interlaced == 0) ||
         name.substr(0, 8) == "tiffload") {
-      return kOverhead + width * bands * sample * kBandOfLines;
+      return kDecodeOverhead + width * bands * sample * kBandOfLines;
     }
-    return kOverhead + width * height * bands * sample;
+    return kDecodeOverhead + width * height * bands * sample;
   }
 
   // The picture decoded (at the smallest of the loader's own sizes that

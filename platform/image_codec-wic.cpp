@@ -22,6 +22,7 @@
 #include "platform/embedded_preview.h"
 #include "platform/exif_orientation.h"
 #include "platform/image_codec.h"
+#include "platform/jpeg_frame.h"
 #include "platform/win32/com_pointer.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/scoped_handle.h"
@@ -621,41 +622,6 @@ bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
   return true;
 }
 
-// The frame header of a JPEG among its first bytes: its sides, colour
-// planes and whether it is progressive. Read here rather than by WIC,
-// because Wine's JPEG decoder decodes the whole frame as soon as it is
-// opened, whatever the header claims.
-struct JpegFrame {
-  uint64_t width = 0, height = 0, planes = 0;
-  bool progressive = false;
-};
-
-bool ReadJpegFrame(const std::string& head, JpegFrame* frame) {
-  const auto byte = [&head](size_t at) {
-    return static_cast<unsigned char>(head[at]);
-  };
-  if (head.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return false;
-  size_t at = 2;
-  while (at + 4 <= head.size() && byte(at) == 0xFF) {
-    const unsigned marker = byte(at + 1);
-    const size_t length = byte(at + 2) << 8 | byte(at + 3);
-    const bool is_frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                          marker != 0xC8 && marker != 0xCC;
-    if (is_frame) {
-      if (at + 10 > head.size()) return false;
-      frame->height = byte(at + 5) << 8 | byte(at + 6);
-      frame->width = byte(at + 7) << 8 | byte(at + 8);
-      frame->planes = byte(at + 9);
-      frame->progressive =
-          marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-      return true;
-    }
-    if (marker == 0xDA || length < 2) return false;
-    at += 2 + length;
-  }
-  return false;
-}
-
 // WIC's decoders hold the whole frame once its pixels are pulled (the
 // reduced decoding, where there is one, less): four bytes a pixel in the
 // working form, and as much again for the decoder's own buffer.
@@ -673,12 +639,13 @@ bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
   AutoCloseFile file = OpenRegularFile(path, &regular, error);
   cost->regularFile = regular;
   constexpr uint64_t kOverhead = 4 << 20;
+  // Read here rather than by WIC: Wine's JPEG decoder decodes the whole
+  // frame as soon as it is opened, whatever the header claims.
   JpegFrame jpeg;
-  if (file && ReadJpegFrame(ReadHead(path, kExifOrientationHeadBytes), &jpeg)) {
+  if (file && ReadJpegFrame(ReadHead(path, kJpegFrameHeadBytes), &jpeg)) {
     // The decoded frame, and a progressive one's coefficients beside it.
-    cost->bytes =
-        kOverhead + jpeg.width * jpeg.height * 8 +
-        (jpeg.progressive ? jpeg.width * jpeg.height * jpeg.planes * 2 : 0);
+    cost->bytes = kOverhead + jpeg.width * jpeg.height * 8 +
+                  (jpeg.progressive ? ProgressiveCoefficientBytes(jpeg) : 0);
     return true;
   }
   ComPointer<IWICBitmapDecoder> decoder;

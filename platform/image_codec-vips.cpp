@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/embedded_preview.h"
 #include "platform/image_codec.h"
 #include "platform/jpeg_frame.h"
 
@@ -51,6 +52,10 @@ struct VipsFunctions {
   X(vips_error_buffer) \
   X(vips_error_clear) \
   X(vips_source_new_from_descriptor) \
+  X(vips_source_new_from_memory) \
+  X(vips_copy) \
+  X(vips_image_set_int) \
+  X(vips_autorot) \
   X(vips_thumbnail_source) \
   X(vips_thumbnail_image) \
   X(vips_image_new_from_source) \
@@ -260,6 +265,47 @@ int OpenRegularFile(const std::string& path, bool* regular,
   return fd;
 }
 
+// The bytes of the preview the opened photo carries that serves every
+// request; empty when none does or a request wants the photo itself.
+std::string ReadServingPreview(int fd,
+                               const std::vector<ScaledImageRequest>& requests,
+                               int* orientation) {
+  *orientation = 0;
+  struct stat info;
+  if (std::any_of(requests.begin(), requests.end(),
+                  [](const ScaledImageRequest& request) {
+                    return !request.allowPreview;
+                  }) ||
+      ::fstat(fd, &info) != 0) {
+    return {};
+  }
+  const PhotoByteReader read = [fd](uint64_t offset, size_t length,
+                                    std::string* into) {
+    into->resize(length);
+    size_t done = 0;
+    while (done < length) {
+      const ssize_t got = ::pread(fd, into->data() + done, length - done,
+                                  static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    into->resize(done);
+    return true;
+  };
+  return ServingPreviewBytes(read, static_cast<uint64_t>(info.st_size),
+                             requests, orientation);
+}
+
+// What is decoded: the photo's file, or the bytes of a preview it carries.
+struct PictureInput {
+  const Descriptor& file;
+  std::string_view preview;  // empty: the file itself
+  // The EXIF orientation the decoder cannot see in the preview but its
+  // pixels still need (a thumbnail inherits the photo's).
+  int turn = 0;
+};
+
 // Lets one call have libvips to itself: libvips' error buffer and its
 // warnings are one for the whole process, so a failing picture's own words
 // are known only when nothing else runs beside it. Ordinary calls share
@@ -407,6 +453,7 @@ class VipsImageCodec : public ImageCodec {
     }
     if (requests.empty()) return true;
     const std::string path(source);
+    if (EncodeFromPreview(path, requests, jpegs)) return true;
     std::vector<std::string> made(requests.size());
     if (!RunWithOwnWords(
             *vips_,
@@ -426,9 +473,38 @@ class VipsImageCodec : public ImageCodec {
 
  private:
   // A libvips source reading the picture from its start.
-  VipsSource* SourceAtStart(const Descriptor& file) const {
-    if (::lseek(file.Get(), 0, SEEK_SET) != 0) return nullptr;
-    return vips_->vips_source_new_from_descriptor(file.Get());
+  VipsSource* SourceAtStart(const PictureInput& picture) const {
+    if (!picture.preview.empty()) {
+      return vips_->vips_source_new_from_memory(picture.preview.data(),
+                                                picture.preview.size());
+    }
+    if (::lseek(picture.file.Get(), 0, SEEK_SET) != 0) return nullptr;
+    return vips_->vips_source_new_from_descriptor(picture.file.Get());
+  }
+
+  // The copies made from the photo's embedded preview where one serves
+  // them all. Tried beside the other workers and apart from the photo's
+  // own attempt: a preview that cannot be decoded leaves the photo to be
+  // decoded instead, and its words are never the photo's.
+  bool EncodeFromPreview(const std::string& path,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs) const {
+    bool regular = true;
+    std::string ignored;
+    Descriptor file(OpenRegularFile(path, &regular, &ignored));
+    if (file.Get() < 0) return false;
+    int turn = 0;
+    const std::string preview = ReadServingPreview(file.Get(), requests, &turn);
+    if (preview.empty()) return false;
+    std::vector<std::string> made(requests.size());
+    VipsGate& gate = TheVipsGate();
+    gate.EnterShared();
+    const bool done = EncodeFrom(PictureInput{file, preview, turn}, requests,
+                                 &made, &ignored);
+    if (!done) TakeVipsError(*vips_, "");
+    gate.LeaveShared();
+    if (done) *jpegs = std::move(made);
+    return done;
   }
 
   Attempt EncodeOnce(const std::string& path,
@@ -438,19 +514,22 @@ class VipsImageCodec : public ImageCodec {
     bool regular = true;
     Descriptor file(OpenRegularFile(path, &regular, error));
     if (file.Get() < 0) return Attempt::kRefused;
+    return EncodeFrom(PictureInput{file, {}, 0}, requests, jpegs, error)
+               ? Attempt::kDone
+               : Attempt::kVipsFailed;
+  }
+
+  bool EncodeFrom(const PictureInput& picture,
+                  const std::vector<ScaledImageRequest>& requests,
+                  std::vector<std::string>* jpegs, std::string* error) const {
     if (requests.size() == 1) {
       // The picture's own reduced-size decoding serves this one request
       // directly, as the thumbnail tools do.
       Owned<VipsImage> ready(*vips_);
-      if (!DecodeScaled(file, requests[0], &ready, error) ||
-          !EncodeJpeg(ready.Get(), requests[0].quality, &(*jpegs)[0], error)) {
-        return Attempt::kVipsFailed;
-      }
-      return Attempt::kDone;
+      return DecodeScaled(picture, requests[0], &ready, error) &&
+             EncodeJpeg(ready.Get(), requests[0].quality, &(*jpegs)[0], error);
     }
-    return EncodeFromOneDecode(file, requests, jpegs, error)
-               ? Attempt::kDone
-               : Attempt::kVipsFailed;
+    return EncodeFromOneDecode(picture, requests, jpegs, error);
   }
 
   Attempt Measure(const std::string& path, DecodeCost* cost,
@@ -474,7 +553,7 @@ class VipsImageCodec : public ImageCodec {
                                            : jpeg.width * 3 * kBandOfLines);
       return Attempt::kDone;
     }
-    Owned<VipsSource> input(vips, SourceAtStart(file));
+    Owned<VipsSource> input(vips, SourceAtStart(PictureInput{file, {}, 0}));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
       return Attempt::kVipsFailed;
@@ -521,28 +600,52 @@ class VipsImageCodec : public ImageCodec {
 
   // The picture decoded (at the smallest of the loader's own sizes that
   // still covers the request), turned upright, scaled, 8-bit sRGB.
-  bool DecodeScaled(const Descriptor& file, const ScaledImageRequest& request,
-                    Owned<VipsImage>* ready, std::string* error) const {
+  bool DecodeScaled(const PictureInput& picture,
+                    const ScaledImageRequest& request, Owned<VipsImage>* ready,
+                    std::string* error) const {
     const VipsFunctions& vips = *vips_;
-    Owned<VipsSource> input(vips, SourceAtStart(file));
+    Owned<VipsSource> input(vips, SourceAtStart(picture));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
       return false;
     }
     // A truncated or damaged file fails instead of giving a grey picture
     // (as an option of the loader: this libvips' thumbnail passes only its
-    // option text on). The pixels are read when the copy is encoded, so
-    // that is where such a file fails.
+    // option text on). A preview is held to more: its frame header may lie
+    // about its size, which the decoder only warns of. The pixels are read
+    // when the copy is encoded, so that is where such a file fails.
+    const char* load_options =
+        picture.preview.empty() ? "fail_on=truncated" : "fail_on=warning";
+    // The box as the decoder sees the picture, before the turn below.
+    const bool swapped = picture.turn >= 5;
+    const int across = std::max(swapped ? request.height : request.width, 1);
+    const int down = std::max(swapped ? request.width : request.height, 1);
     Owned<VipsImage> scaled(vips);
     if (vips.vips_thumbnail_source(
-            input.Get(), scaled.Out(), std::max(request.width, 1), "height",
-            std::max(request.height, 1), "size", VIPS_SIZE_DOWN, "crop",
+            input.Get(), scaled.Out(), across, "height", down, "size",
+            VIPS_SIZE_DOWN, "crop",
             request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
-            "option_string", "fail_on=truncated", nullptr) != 0) {
+            "option_string", load_options, nullptr) != 0) {
       *error = TakeVipsError(vips, "cannot be decoded");
       return false;
     }
-    if (!ToEightBitSrgb(scaled.Get(), ready)) {
+    Owned<VipsImage> upright(vips);
+    if (picture.turn > 1) {
+      Owned<VipsImage> marked(vips);
+      if (vips.vips_copy(scaled.Get(), marked.Out(), nullptr) != 0) {
+        *error = TakeVipsError(vips, "cannot be turned");
+        return false;
+      }
+      vips.vips_image_set_int(marked.Get(), VIPS_META_ORIENTATION,
+                              picture.turn);
+      if (vips.vips_autorot(marked.Get(), upright.Out(), nullptr) != 0) {
+        *error = TakeVipsError(vips, "cannot be turned");
+        return false;
+      }
+    } else {
+      upright.Share(scaled.Get());
+    }
+    if (!ToEightBitSrgb(upright.Get(), ready)) {
       *error = TakeVipsError(vips, "cannot be converted to sRGB");
       return false;
     }
@@ -568,13 +671,13 @@ class VipsImageCodec : public ImageCodec {
   // Several copies of one picture: it is decoded once, at the size the
   // request that keeps the most of it needs, into memory; every copy is
   // scaled from that. A fitted request of that size is that decode itself.
-  bool EncodeFromOneDecode(const Descriptor& file,
+  bool EncodeFromOneDecode(const PictureInput& picture,
                            const std::vector<ScaledImageRequest>& requests,
                            std::vector<std::string>* jpegs,
                            std::string* error) const {
     const VipsFunctions& vips = *vips_;
     int width = 0, height = 0;
-    if (!UprightSize(file, &width, &height, error)) return false;
+    if (!UprightSize(picture, &width, &height, error)) return false;
     size_t largest = 0;
     double largest_scale = 0.0;
     for (size_t i = 0; i < requests.size(); ++i) {
@@ -593,7 +696,7 @@ class VipsImageCodec : public ImageCodec {
       decode.height = static_cast<int>(std::ceil(height * largest_scale));
     }
     Owned<VipsImage> pipeline(vips);
-    if (!DecodeScaled(file, decode, &pipeline, error)) return false;
+    if (!DecodeScaled(picture, decode, &pipeline, error)) return false;
     // In memory, so that the later copies do not decode the file again.
     Owned<VipsImage> decoded(vips, vips.vips_image_copy_memory(pipeline.Get()));
     if (decoded.Get() == nullptr) {
@@ -625,10 +728,10 @@ class VipsImageCodec : public ImageCodec {
   }
 
   // The picture's size once turned upright, from its header alone.
-  bool UprightSize(const Descriptor& file, int* width, int* height,
+  bool UprightSize(const PictureInput& picture, int* width, int* height,
                    std::string* error) const {
     const VipsFunctions& vips = *vips_;
-    Owned<VipsSource> input(vips, SourceAtStart(file));
+    Owned<VipsSource> input(vips, SourceAtStart(picture));
     if (input.Get() == nullptr) {
       *error = TakeVipsError(vips, "cannot be opened");
       return false;
@@ -645,6 +748,7 @@ class VipsImageCodec : public ImageCodec {
                                 &orientation) != 0) {
       orientation = 1;
     }
+    if (picture.turn > 1) orientation = picture.turn;
     const bool swapped = orientation >= 5 && orientation <= 8;
     *width = swapped ? header.Get()->Ysize : header.Get()->Xsize;
     *height = swapped ? header.Get()->Xsize : header.Get()->Ysize;

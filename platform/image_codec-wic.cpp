@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/embedded_preview.h"
 #include "platform/exif_orientation.h"
 #include "platform/image_codec.h"
 #include "platform/jpeg_frame.h"
@@ -515,6 +516,17 @@ class WicImageCodec final : public ImageCodec {
   bool CanDecode(std::string_view extension) const override;
 
  private:
+  // The copies made from the opened photo's embedded preview where one
+  // serves them all; a preview that cannot be decoded leaves the photo to
+  // be decoded instead.
+  bool EncodeFromPreview(IWICImagingFactory* factory, const AutoCloseFile& file,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs);
+  bool EncodeFromFrame(IWICImagingFactory* factory,
+                       IWICBitmapFrameDecode* frame, UINT stored_width,
+                       UINT stored_height, int orientation,
+                       const std::vector<ScaledImageRequest>& requests,
+                       std::vector<std::string>* jpegs, std::string* error);
   mutable std::once_flag extensions_listed_;
   mutable std::set<std::string, std::less<>> extensions_;
 };
@@ -670,12 +682,95 @@ bool WicImageCodec::EncodeScaledJpegs(
   ComPointer<IWICBitmapDecoder> decoder;
   ComPointer<IWICBitmapFrameDecode> frame;
   UINT stored_width = 0, stored_height = 0;
+  if (file && EncodeFromPreview(factory, file, requests, jpegs)) return true;
   if (!file || !OpenFrame(factory, file, &decoder, &frame, &stored_width,
                           &stored_height, error)) {
     return false;
   }
+  return EncodeFromFrame(factory, frame.Get(), stored_width, stored_height,
+                         ReadOrientation(decoder.Get(), frame.Get(), path),
+                         requests, jpegs, error);
+}
 
-  int orientation = ReadOrientation(decoder.Get(), frame.Get(), path);
+// The bytes of the preview the opened photo carries that serves every
+// request; empty when none does or a request wants the photo itself.
+std::string ReadServingPreview(const AutoCloseFile& file,
+                               const std::vector<ScaledImageRequest>& requests,
+                               int* orientation) {
+  *orientation = 0;
+  LARGE_INTEGER size = {};
+  if (std::any_of(requests.begin(), requests.end(),
+                  [](const ScaledImageRequest& request) {
+                    return !request.allowPreview;
+                  }) ||
+      !GetFileSizeEx(file.Get(), &size)) {
+    return {};
+  }
+  const PhotoByteReader read = [&file](uint64_t offset, size_t length,
+                                       std::string* into) {
+    into->assign(length, '\0');
+    size_t done = 0;
+    while (done < length) {
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+      DWORD got = 0;
+      const DWORD want =
+          static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+      if (!::ReadFile(file.Get(), into->data() + done, want, &got, &at) ||
+          got == 0) {
+        break;
+      }
+      done += got;
+    }
+    into->resize(done);
+    return true;
+  };
+  return ServingPreviewBytes(read, static_cast<uint64_t>(size.QuadPart),
+                             requests, orientation);
+}
+
+bool WicImageCodec::EncodeFromPreview(
+    IWICImagingFactory* factory, const AutoCloseFile& file,
+    const std::vector<ScaledImageRequest>& requests,
+    std::vector<std::string>* jpegs) {
+  int turn = 0;
+  std::string preview = ReadServingPreview(file, requests, &turn);
+  if (preview.empty()) return false;
+  // The preview's pixels need the turn it inherits, or the one its own
+  // EXIF block names; WIC applies neither.
+  const int orientation =
+      turn > 0 ? turn : std::max(1, JpegExifOrientation(preview));
+  ComPointer<IWICStream> stream;
+  ComPointer<IWICBitmapDecoder> decoder;
+  ComPointer<IWICBitmapFrameDecode> frame;
+  UINT width = 0, height = 0;
+  HRESULT hr = factory->CreateStream(stream.Out());
+  if (SUCCEEDED(hr)) {
+    hr = stream->InitializeFromMemory(reinterpret_cast<BYTE*>(preview.data()),
+                                      static_cast<DWORD>(preview.size()));
+  }
+  if (SUCCEEDED(hr)) {
+    hr = factory->CreateDecoderFromStream(
+        stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
+  }
+  if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
+  if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
+  std::string ignored;
+  if (SUCCEEDED(hr) && width > 0 && height > 0 &&
+      EncodeFromFrame(factory, frame.Get(), width, height, orientation,
+                      requests, jpegs, &ignored)) {
+    return true;
+  }
+  jpegs->clear();
+  return false;
+}
+
+bool WicImageCodec::EncodeFromFrame(
+    IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
+    UINT stored_width, UINT stored_height, int orientation,
+    const std::vector<ScaledImageRequest>& requests,
+    std::vector<std::string>* jpegs, std::string* error) {
   bool swapped = SwapsSides(orientation);
   UINT upright_width = swapped ? stored_height : stored_width;
   UINT upright_height = swapped ? stored_width : stored_height;
@@ -703,13 +798,13 @@ bool WicImageCodec::EncodeScaledJpegs(
   // the other copies are scaled from those pixels.
   PixelGrid stored;
   bool managed = false;
-  if (!PullScaledPixels(factory, frame.Get(), true, scaled_width, scaled_height,
+  if (!PullScaledPixels(factory, frame, true, scaled_width, scaled_height,
                         &stored, &managed, error)) {
     // A profile the system accepts but then cannot apply to these pixels
     // must not cost the picture: it is then taken as sRGB.
     if (!managed ||
-        !PullScaledPixels(factory, frame.Get(), false, scaled_width,
-                          scaled_height, &stored, &managed, error)) {
+        !PullScaledPixels(factory, frame, false, scaled_width, scaled_height,
+                          &stored, &managed, error)) {
       return false;
     }
   }

@@ -20,6 +20,9 @@ struct ScaledImageRequest {
   // both sides (a square grid cell). False: the copy fits inside the box.
   bool crop = false;
   int quality = 80;  // JPEG quality, 1 to 100
+  // True: a preview the photo carries is decoded instead of the photo when
+  // the copy comes out the same from it (see embedded_preview.h).
+  bool allowPreview = true;
 };
 
 // What decoding one picture takes, read from its header alone.

@@ -34,8 +34,11 @@ fi
 root=$(pwd)
 work="$root/build/fuzz/fuzz/$target"
 mkdir -p "$work/corpus"
+# Seeds kept in the tree, or written by the build (binary ones).
+seeds="$root/tests/fuzz/corpus/$target"
+[ -d "$seeds" ] || seeds="$work/seeds"
 # From the work folder, so the logs of -jobs runs stay in the build too.
 cd "$work"
 exec "$root/build/fuzz/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" \
   -print_final_stats=1 -artifact_prefix="$work/" "$@" \
-  "$work/corpus" "$root/tests/fuzz/corpus/$target"
+  "$work/corpus" "$seeds"

@@ -42,6 +42,9 @@ constexpr OptionLine kOptionLines[] = {
     {"  --thumbnails             Write thumbnails into <page>_files beside "
      "the page",
      "  --thumbnails             페이지 옆 <페이지>_files 폴더에 썸네일 작성"},
+    {"  --no-previews            Thumbnails from the photos, never their "
+     "previews",
+     "  --no-previews            사진 안의 미리보기 대신 사진에서 썸네일 작성"},
     {"  -q, --quiet              Suppress all console output (for batch)",
      "  -q, --quiet              모든 콘솔 출력 생략 (배치용)"},
     {"  -h, --help               Print this help and exit",
@@ -49,7 +52,7 @@ constexpr OptionLine kOptionLines[] = {
     {"  -v, --version            Print version only and exit",
      "  -v, --version            버전만 출력 후 종료"},
 };
-constexpr size_t kMainOptionCount = 12;
+constexpr size_t kMainOptionCount = 13;
 
 // On a terminal, a name holding control sequences would retitle or clear
 // it; the messages themselves hold none, so whole lines are made safe.
@@ -120,6 +123,7 @@ void PrintSettings(EngineState& engine) {
                         : "  --report-theme: dark");
   PrintLine(engine, "  --title: " + o.title);
   if (o.thumbnails) PrintLine(engine, "  --thumbnails");
+  if (!o.usePreviews) PrintLine(engine, "  --no-previews");
   PrintLine(engine, "");
 }
 

@@ -31,6 +31,9 @@ struct ImageCopies {
   // its poster frame was made (grid), -1 when unknown (no copies made, or
   // the file could not be read); the page then lets the browser read it.
   int64_t durationSeconds = -1;
+  // The same thumbnail at a higher density, for screens of more than two
+  // device pixels per CSS pixel; empty where none was made.
+  std::string gridDense = {};
 };
 
 // What the scan notes for the check that the page takes the place of no

@@ -18,6 +18,7 @@ enum class OptionKind {
   kPerPage,
   kReportTheme,
   kThumbnails,
+  kNoPreviews,
   kQuiet,
   kHelp,
   kVersion,
@@ -49,6 +50,7 @@ constexpr OptionForm kOptionForms[] = {
     {"--per-page", OptionKind::kPerPage, true},
     {"--report-theme", OptionKind::kReportTheme, true},
     {"--thumbnails", OptionKind::kThumbnails, false},
+    {"--no-previews", OptionKind::kNoPreviews, false},
     {"-q", OptionKind::kQuiet, false},
     {"--quiet", OptionKind::kQuiet, false},
     {"-h", OptionKind::kHelp, false},
@@ -118,6 +120,7 @@ bool ApplyValue(EngineState& engine, const OptionForm& option,
       break;
     }
     case OptionKind::kThumbnails:
+    case OptionKind::kNoPreviews:
     case OptionKind::kQuiet:
     case OptionKind::kHelp:
     case OptionKind::kVersion:
@@ -159,6 +162,7 @@ bool ParseCommandLine(EngineState& engine,
     if (!option->takes_value) {
       if (option->kind == OptionKind::kQuiet) o.quiet = true;
       if (option->kind == OptionKind::kThumbnails) o.thumbnails = true;
+      if (option->kind == OptionKind::kNoPreviews) o.usePreviews = false;
       if (option->kind == OptionKind::kHelp) o.showHelp = true;
       if (option->kind == OptionKind::kVersion) o.showVersion = true;
       continue;

@@ -24,6 +24,9 @@ struct EngineOptions {
   int64_t perPage = 10;
   // Thumbnails (and copies browsers can show) in a folder beside the page.
   bool thumbnails = false;
+  // False: copies are made from the photos themselves, never from a preview
+  // a photo carries (an editor may have left an old one in it).
+  bool usePreviews = true;
   bool showHelp = false;
   bool showVersion = false;
   ReportTheme reportTheme = ReportTheme::kDark;

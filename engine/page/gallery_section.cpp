@@ -70,6 +70,36 @@ void WriteStaticVideoCell(PageStream& out, const ImageAddress& image,
   PutLine(out, "' tabindex='0' role='button'></span>");
 }
 
+// The grid's copies as a srcset value: the thumbnail for up to two device
+// pixels per CSS pixel, the denser copy above that (phones). The list is
+// split at spaces and read up to commas, so an address holding either has
+// them percent-encoded, which leads to the same file.
+void BuildSourceSet(std::string* into, const ImageCopies& copies,
+                    std::string_view copies_base, char separator) {
+  into->clear();
+  std::string address;
+  const auto add = [&](const std::string& copy, std::string_view density) {
+    BuildCopyAddress(&address, copies_base, copy, separator);
+    for (const char c : address) {
+      if (c == ' ') {
+        into->append("%20");
+      } else if (c == ',') {
+        into->append("%2C");
+      } else {
+        into->push_back(c);
+      }
+    }
+    into->append(density);
+  };
+  add(copies.grid, " 2x, ");
+  add(copies.gridDense, " 3x");
+}
+
+bool HasDenseCopy(const ImageCopies* copies) {
+  return copies != nullptr && !copies->grid.empty() &&
+         !copies->gridDense.empty();
+}
+
 void WriteStaticThumbnails(const PageInput& input, PageStream& out,
                            std::span<const ImageEntry> images) {
   const char separator = input.Separator();
@@ -91,6 +121,11 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
       BuildCopyAddress(&copy_address, input.copiesBase, copies->grid,
                        separator);
       PutHtmlEscaped(out, copy_address);
+      if (HasDenseCopy(copies)) {
+        PutText(out, "' srcset='");
+        BuildSourceSet(&copy_address, *copies, input.copiesBase, separator);
+        PutHtmlEscaped(out, copy_address);
+      }
       PutText(out, "' data-full='");
       if (!copies->viewer.empty()) {
         BuildCopyAddress(&copy_address, input.copiesBase, copies->viewer,
@@ -157,6 +192,11 @@ void WriteManifest(const PageInput& input, PageStream& out,
       BuildCopyAddress(&copy_address, input.copiesBase, copies->grid,
                        separator);
       PutScriptEscaped(out, copy_address);
+      if (HasDenseCopy(copies)) {
+        PutText(out, page_records::kImageSourceSet);
+        BuildSourceSet(&copy_address, *copies, input.copiesBase, separator);
+        PutScriptEscaped(out, copy_address);
+      }
     }
     PutText(out, page_records::kImageName);
     PutScriptEscaped(out, ImageDisplayName(image.readable, separator));

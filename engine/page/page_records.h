@@ -14,6 +14,9 @@
 //              here instead (a path inside the page's _files folder)
 //   g  string  only with copies: the thumbnail the grid loads, a path inside
 //              the page's _files folder; absent, the grid loads s
+//   x  string  only with g and a denser copy of it: the slot's srcset, g for
+//              up to 2 device pixels per CSS pixel and the denser copy for
+//              more, addresses with spaces and commas percent-encoded
 //   a  string  display name: the file name without its extension, as the
 //              reader sees it (caption, alt text, search text)
 //   i  number  0-based position in the image list
@@ -49,10 +52,11 @@
 
 namespace page_records {
 
-// manifest.push({s:'...',a:'...',i:0,p:1}); with copies {s:'...',g:'...',...}
-// and for a video {...,p:1,v:3}
+// manifest.push({s:'...',a:'...',i:0,p:1}); with copies
+// {s:'...',g:'...',x:'... 2x, ... 3x',...} and for a video {...,p:1,v:3}
 inline constexpr std::string_view kImageOpen = "manifest.push({s:'";
 inline constexpr std::string_view kImageThumbnail = "',g:'";
+inline constexpr std::string_view kImageSourceSet = "',x:'";
 inline constexpr std::string_view kImageName = "',a:'";
 inline constexpr std::string_view kImagePosition = "',i:";
 inline constexpr std::string_view kImagePage = ",p:";

@@ -78,6 +78,10 @@ std::string CopyName(CopyKind kind, std::string_view relative_path,
   hash.Add(request.height);
   hash.Add(request.crop ? 1 : 0);
   hash.Add(request.quality);
+  // Copies made only from the photos themselves are other copies, so a run
+  // that turns previews off remakes them; the usual copies keep the names
+  // they always had.
+  if (!request.allowPreview) hash.Add("photo itself");
   const uint64_t value = hash.Value();
   std::string name(1, KindLetter(kind));
   for (int shift = 60; shift >= 0; shift -= 4) {

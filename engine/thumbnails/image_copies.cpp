@@ -30,9 +30,24 @@ constexpr int kViewerLongEdge = 2560;
 constexpr int kGridQuality = 80;
 constexpr int kViewerQuality = 85;
 
+// Which of a picture's copies an output is.
+enum class CopySlot { kGrid, kGridDense, kViewer, kPoster };
+
+CopyKind KindOf(CopySlot slot) {
+  return slot == CopySlot::kViewer   ? CopyKind::kViewer
+         : slot == CopySlot::kPoster ? CopyKind::kPoster
+                                     : CopyKind::kGrid;
+}
+
+std::string& AddressOf(ImageCopies& copies, CopySlot slot) {
+  return slot == CopySlot::kGrid || slot == CopySlot::kPoster ? copies.grid
+         : slot == CopySlot::kGridDense                       ? copies.gridDense
+                                                              : copies.viewer;
+}
+
 // One copy to make of a picture.
 struct CopyOutput {
-  CopyKind kind;
+  CopySlot slot;
   std::string name;
 };
 
@@ -57,7 +72,14 @@ struct CopyOutcome {
 struct CopyWork {
   std::vector<CopyJob> jobs;
   ScaledImageRequest grid;
+  std::vector<ScaledImageRequest> gridDense;  // none, or the phones' one
   ScaledImageRequest viewer;
+
+  const ScaledImageRequest& RequestOf(CopySlot slot) const {
+    return slot == CopySlot::kGrid || slot == CopySlot::kPoster ? grid
+           : slot == CopySlot::kGridDense ? gridDense.front()
+                                          : viewer;
+  }
   std::vector<CopyOutcome> outcomes;  // per job
   DecodeBudget budget{kDecodeBudgetBytes};
   std::atomic<size_t> next{0};
@@ -111,8 +133,7 @@ bool RunJob(const WorkerInput& in, CopyWork& work, const CopyJob& job,
             std::vector<std::string>* jpegs) {
   requests->clear();
   for (const CopyOutput& output : job.outputs) {
-    requests->push_back(output.kind == CopyKind::kGrid ? work.grid
-                                                       : work.viewer);
+    requests->push_back(work.RequestOf(output.slot));
   }
   outcome->made.assign(job.outputs.size(), 0);
   const std::string source = in.source + in.images[job.image];
@@ -125,7 +146,7 @@ bool RunJob(const WorkerInput& in, CopyWork& work, const CopyJob& job,
   std::string error;
   // A video's one copy is its poster; the video decoder bounds its own
   // frames, so the pictures' budget does not count it.
-  if (job.outputs.front().kind == CopyKind::kPoster) {
+  if (job.outputs.front().slot == CopySlot::kPoster) {
     jpegs->resize(1);
     if (!MakePoster(*in.videos, source, work.grid, &jpegs->front(),
                     &outcome->length, &error)) {
@@ -244,9 +265,19 @@ void WarnMissingDecoders(EngineState& engine,
 }  // namespace
 
 ScaledImageRequest GridCopyRequest(int64_t thumb_size) {
-  const int side = static_cast<int>(
-      std::clamp<int64_t>(thumb_size * 2, 1, kLargestGridCopy));
-  return ScaledImageRequest{side, side, true, kGridQuality};
+  return GridCopyRequests(thumb_size).front();
+}
+
+std::vector<ScaledImageRequest> GridCopyRequests(int64_t thumb_size) {
+  std::vector<ScaledImageRequest> requests;
+  for (const int64_t density : {2, 3}) {
+    const int side = static_cast<int>(std::clamp<int64_t>(
+        std::min<int64_t>(thumb_size, kLargestGridCopy) * density, 1,
+        kLargestGridCopy));
+    if (!requests.empty() && requests.back().width == side) break;
+    requests.push_back(ScaledImageRequest{side, side, true, kGridQuality});
+  }
+  return requests;
 }
 
 ScaledImageRequest ViewerCopyRequest() {
@@ -263,8 +294,17 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   const std::string& from_page = copies_folder.fromPage;
 
   CopyWork work;
-  work.grid = GridCopyRequest(engine.options.thumbSize);
+  const std::vector<ScaledImageRequest> grid_requests =
+      GridCopyRequests(engine.options.thumbSize);
+  work.grid = grid_requests.front();
+  work.gridDense.assign(grid_requests.begin() + 1, grid_requests.end());
   work.viewer = ViewerCopyRequest();
+  for (ScaledImageRequest* request : {&work.grid, &work.viewer}) {
+    request->allowPreview = engine.options.usePreviews;
+  }
+  for (ScaledImageRequest& request : work.gridDense) {
+    request.allowPreview = engine.options.usePreviews;
+  }
   engine.copies.assign(images.size(), ImageCopies());
   in_use->clear();
   std::vector<CopyJob> wanted;
@@ -294,21 +334,22 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
     CopyJob job{k, {}};
-    const auto want = [&](CopyKind kind, const ScaledImageRequest& request,
-                          std::string* address) {
-      std::string name = CopyName(kind, images[k], status, request);
-      *address = from_page + name;
+    const auto want = [&](CopySlot slot) {
+      std::string name =
+          CopyName(KindOf(slot), images[k], status, work.RequestOf(slot));
+      AddressOf(copies, slot) = from_page + name;
       if (in_use->insert(name).second) {
-        job.outputs.push_back(CopyOutput{kind, std::move(name)});
+        job.outputs.push_back(CopyOutput{slot, std::move(name)});
       }
     };
     if (IsVideo(images[k])) {
       // A video's cell shows a frame of it; the viewer plays the file.
-      want(CopyKind::kPoster, work.grid, &copies.grid);
+      want(CopySlot::kPoster);
     } else {
-      want(CopyKind::kGrid, work.grid, &copies.grid);
+      want(CopySlot::kGrid);
+      if (!work.gridDense.empty()) want(CopySlot::kGridDense);
       if (!BrowsersCanShow(LoweredExtension(images[k]))) {
-        want(CopyKind::kViewer, work.viewer, &copies.viewer);
+        want(CopySlot::kViewer);
       }
     }
     if (!job.outputs.empty()) wanted.push_back(std::move(job));
@@ -329,7 +370,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     // A poster made by an earlier run carries the length it read.
     std::string poster;
     const CopyOutput& first = job.outputs.front();
-    if (first.kind == CopyKind::kPoster && listed(first) &&
+    if (first.slot == CopySlot::kPoster && listed(first) &&
         platform.ReadFile(folder + platform.Separator() + first.name,
                           &poster)) {
       engine.copies[job.image].durationSeconds = LengthInPoster(poster);
@@ -342,7 +383,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   // run over an unchanged folder costs its listing and one look at each
   // picture's size and time.
   const auto is_poster = [](const CopyJob& job) {
-    return job.outputs.front().kind == CopyKind::kPoster;
+    return job.outputs.front().slot == CopySlot::kPoster;
   };
   const bool pictures_wanted =
       !std::all_of(wanted.begin(), wanted.end(), is_poster);
@@ -368,8 +409,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
                        : codec == nullptr || !codec->CanDecode(extension)) {
       ImageCopies& copies = engine.copies[job.image];
       for (const CopyOutput& output : job.outputs) {
-        (output.kind == CopyKind::kViewer ? copies.viewer : copies.grid)
-            .clear();
+        AddressOf(copies, output.slot).clear();
       }
       if (missing_counts[extension]++ == 0) missing_order.push_back(extension);
       ++images_undecodable;
@@ -400,8 +440,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     ImageCopies& copies = engine.copies[job.image];
     for (size_t i = 0; i < job.outputs.size(); ++i) {
       if (i < outcome.made.size() && outcome.made[i] != 0) continue;
-      (job.outputs[i].kind == CopyKind::kViewer ? copies.viewer : copies.grid)
-          .clear();
+      AddressOf(copies, job.outputs[i].slot).clear();
     }
     if (is_poster(job) && !outcome.failed) {
       copies.durationSeconds = outcome.length;

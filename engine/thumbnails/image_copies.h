@@ -16,8 +16,13 @@
 
 // How the copies are asked of the codec: the grid's cells are squares of
 // the thumbnail size, filled edge to edge (the page's "object-fit: cover"),
-// drawn at twice the pixel density; the viewer's copy fits a 2560 px box.
+// drawn at twice the pixel density (what a desktop loads, sharp on most
+// laptops) and, where that is larger, at three times it for phones, which
+// the page offers through srcset; the viewer's copy fits a 2560 px box.
 ScaledImageRequest GridCopyRequest(int64_t thumb_size);
+// The grid's copies, densest last: GridCopyRequest's, then the phones' one
+// where it differs.
+std::vector<ScaledImageRequest> GridCopyRequests(int64_t thumb_size);
 ScaledImageRequest ViewerCopyRequest();
 
 // Why the stage stopped: the folder could not be made or a copy could not

@@ -67,6 +67,7 @@ EN = {
         "  -p, --per-page <num>     Images per page (default: 10)",
         "  --report-theme <theme>   Report theme (dark/light, default: dark)",
         "  --thumbnails             Write thumbnails into <page>_files beside the page",
+        "  --no-previews            Thumbnails from the photos, never their previews",
         "  -q, --quiet              Suppress all console output (for batch)",
         "  -h, --help               Print this help and exit",
         "  -v, --version            Print version only and exit",
@@ -112,6 +113,7 @@ KO = {
         "  -p, --per-page <수>      페이지당 이미지 수 (기본: 10)",
         "  --report-theme <테마>    리포트 테마 (dark/light, 기본: dark)",
         "  --thumbnails             페이지 옆 <페이지>_files 폴더에 썸네일 작성",
+        "  --no-previews            사진 안의 미리보기 대신 사진에서 썸네일 작성",
         "  -q, --quiet              모든 콘솔 출력 생략 (배치용)",
         "  -h, --help               이 도움말 출력 후 종료",
         "  -v, --version            버전만 출력 후 종료",
@@ -323,7 +325,7 @@ def help_lines(engine, t, language, detected):
         h[0] + ": " + p + t["UsageTail"],
         "",
         h[1] + ":",
-    ] + t["OptionLines"][:12] + ["", h[2] + ":"] + t["OptionLines"][12:] + [
+    ] + t["OptionLines"][:-2] + ["", h[2] + ":"] + t["OptionLines"][-2:] + [
         "",
         h[3] + ":",
     ] + [f"  {code}  {text}" for code, text in enumerate(t["ExitCodes"])] + [

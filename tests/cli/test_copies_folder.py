@@ -38,9 +38,21 @@ def run(engine, box, src, page, *extra, env=None):
     return rc, decode_lines(engine, out), err.decode("utf-8", "replace")
 
 
-def grid_copies(page):
+def thumbnails(page):
     """The thumbnail addresses the page names, in order."""
     return re.findall(r"g:'([^']*)'", read_page(page).decode("utf-8"))
+
+
+def grid_copies(page):
+    """Every grid copy the page names, the thumbnails and the denser copies
+    of their srcset lists, in order."""
+    text = read_page(page).decode("utf-8")
+    named = []
+    for thumbnail, dense in re.findall(r"g:'([^']*)'(?:,x:'([^']*)')?", text):
+        named.append(thumbnail)
+        named += [entry.split(" ")[0] for entry in dense.split(", ")
+                  if entry and entry.split(" ")[0] != thumbnail]
+    return named
 
 
 def names_in(page):
@@ -165,7 +177,8 @@ def test_a_folder_the_engine_did_not_make_is_refused_untouched(engine, box):
     check(rc == 0, f"takeover: exit code {rc}: {err}")
     named = grid_copies(page)
     left = sorted(n for n in os.listdir(folder) if COPY_NAME.match(n))
-    check(left == [os.path.basename(named[0])] and len(named) == 1,
+    check(left == sorted(os.path.basename(a) for a in named)
+          and len(thumbnails(page)) == 1,
           f"takeover: the folder holds {left}, the page names {named}")
     check(os.path.isfile(os.path.join(folder, MARKER)), "no marker written")
 
@@ -292,7 +305,7 @@ def test_copies_load_from_either_address_of_a_page_behind_a_link(engine, box):
         rc, _, err = run(engine, box, src,
                          os.path.join(link_dir, "link.html"), "--thumbnails")
         check(rc == 0, f"{what}: exit code {rc}: {err}")
-        (address,) = grid_copies(real)
+        (address,) = thumbnails(real)
         for opened_from in (link_dir, os.path.dirname(real)):
             url = urllib.parse.urljoin(
                 "file://" + urllib.request.pathname2url(opened_from) + "/",
@@ -348,7 +361,7 @@ def test_runs_at_once_never_leave_the_page_naming_a_missing_copy(engine, box):
         check(all(code == 0 for _, code in errors), f"{errors}")
         named = grid_copies(page)
         missing = [a for a in named if not os.path.isfile(os.path.join(src, a))]
-        check(len(named) == 30 and not missing,
+        check(len(thumbnails(page)) == 30 and not missing,
               f"round {round_number}: {len(missing)} of {len(named)} missing")
         left = sorted(n for n in os.listdir(folder) if COPY_NAME.match(n))
         check(left == sorted(os.path.basename(a) for a in named),

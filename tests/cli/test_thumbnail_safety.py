@@ -97,7 +97,8 @@ def test_many_workers_at_once_never_crash(engine, box, engines, photos,
                   f"exit code {process.returncode}: {err[-600:]!r}")
         for src in sources:
             made = copies_in(os.path.join(src, "index_files"))
-            check(len(made) == photos, f"{len(made)} copies of {photos}")
+            # Two grid copies of each: the thumbnail and the denser one.
+            check(len(made) == 2 * photos, f"{len(made)} copies of {photos}")
 
 
 # --- what is no picture, or lies about itself --------------------------------
@@ -281,5 +282,6 @@ def test_no_vector_code_is_compiled_at_run_time(engine, box):
     compiled = [line for line in log.splitlines()
                 if "initializing compiler" in line]
     check(compiled == [], f"{len(compiled)} programs compiled: {compiled[:2]}")
-    check(len(copies_in(os.path.join(src, "index_files"))) == 30,
+    # The thumbnail and the denser copy of each.
+    check(len(copies_in(os.path.join(src, "index_files"))) == 60,
           "not every copy was made")

@@ -89,6 +89,16 @@ def manifest(page_bytes):
     return records
 
 
+def grid_copies(record):
+    """The names of a record's grid copies: its thumbnail and the denser
+    one its srcset (x) offers."""
+    names = {os.path.basename(record["g"])}
+    for candidate in record.get("x", "").split(","):
+        if candidate.strip():
+            names.add(os.path.basename(candidate.split()[0]))
+    return names
+
+
 def copies_in(folder):
     """{name: (size, modification time in ns)} of the folder's files, but
     the engine's marker and lock."""
@@ -159,9 +169,9 @@ def test_a_second_run_rewrites_nothing_and_a_change_replaces_only_its_copy(
           == first[os.path.basename(old["a"]["g"])],
           "the unchanged photo's copy was rewritten")
     check(new["b"]["g"] != old["b"]["g"], "the edited photo kept its copy")
-    check(sorted(now) == sorted([os.path.basename(new["a"]["g"]),
-                                 os.path.basename(new["b"]["g"]),
-                                 "notes.txt"]),
+    check(len(grid_copies(new["a"])) == 2, f"no denser copy: {new['a']}")
+    check(sorted(now) == sorted(grid_copies(new["a"]) | grid_copies(new["b"])
+                                | {"notes.txt"}),
           f"stale copies left or others removed: {sorted(now)}")
 
 
@@ -230,7 +240,8 @@ def test_a_broken_picture_falls_back_to_its_original(engine, box):
         warning = [line for line in lines if line.startswith(
             f"[TS] [Warning] No thumbnail, the original is shown: {name}.jpg")]
         check(len(warning) == 1, f"{name}: no warning in {lines}")
-    check(len(copy_names(os.path.join(src, "index_files"))) == 1,
+    check(sorted(copy_names(os.path.join(src, "index_files"))) ==
+          sorted(grid_copies(records["good"])),
           "a copy of a broken picture was written")
 
 
@@ -265,7 +276,8 @@ def test_an_interrupted_run_leaves_only_whole_copies(engine, box):
         rc, _, _ = run(engine, box, src, "--thumbnails")
         check(rc == 0, f"{ending.name}: the next run failed ({rc})")
         left = sorted(set(os.listdir(folder)) - ENGINE_FILES)
-        check(len(left) == 48 and all(COPY_NAME.match(n) for n in left),
+        # Two grid copies of each photo: the thumbnail and the denser one.
+        check(len(left) == 96 and all(COPY_NAME.match(n) for n in left),
               f"{ending.name}: after the next run {left[:5]}...")
 
 
@@ -368,14 +380,14 @@ def test_two_runs_at_once_on_one_page_both_finish_with_whole_copies(
               f"exit code {process.returncode}: {err!r}")
     folder = os.path.join(src, "index_files")
     names = sorted(set(os.listdir(folder)) - ENGINE_FILES)
-    check(len(names) == 24 and all(COPY_NAME.match(n) for n in names),
+    check(len(names) == 48 and all(COPY_NAME.match(n) for n in names),
           f"{len(names)} files: {names[:4]}...")
     for name in names:
         with open(os.path.join(folder, name), "rb") as f:
             data = f.read()
         check(data.startswith(b"\xff\xd8") and data.endswith(b"\xff\xd9"),
               f"{name} is not a whole JPEG")
-    check(all(os.path.basename(r["g"]) in names
+    check(all(grid_copies(r) <= set(names)
               for r in manifest(read_page(page)).values()),
           "the page names a copy that is not there")
 
@@ -400,3 +412,41 @@ def test_a_format_without_a_decoder_is_named_once_and_shown_as_it_is(
         check(records[name]["s"] == f"{name}.heic" and "g" not in records[name],
               f"{records[name]}")
     check("g" in records["c"], f"{records['c']}")
+
+
+def embed_preview(path, preview):
+    subprocess.run(["exiftool", "-q", "-overwrite_original",
+                    f"-ThumbnailImage<={preview}", path], check=True)
+
+
+def test_copies_come_from_a_serving_preview_unless_previews_are_off(
+        engine, box):
+    """The preview shows the photo's halves the other way round, so a
+    copy's colours tell which of the two it was made from."""
+    src = os.path.join(box.base, "photos")
+    photo(os.path.join(src, "camera.jpg"), width=1600, height=900)
+    preview = os.path.join(box.base, "preview.jpg")
+    magick(os.path.join(src, "camera.jpg"), "-resize", "640x360!", "-flip",
+           preview)
+    embed_preview(os.path.join(src, "camera.jpg"), preview)
+    small = os.path.join(box.base, "small.jpg")
+    photo(os.path.join(src, "small-preview.jpg"), width=1600, height=900)
+    magick(preview, "-resize", "160x90!", small)
+    embed_preview(os.path.join(src, "small-preview.jpg"), small)
+    made = {}
+    for form, extra in (("previews", ()), ("photos", ("--no-previews",))):
+        rc, lines, page = run(engine, box, src, "--thumbnails", *extra)
+        check(rc == 0, f"{form}: exit code {rc}: {lines}")
+        records = manifest(read_page(page))
+        made[form] = records
+        for name, from_preview in (("camera", form == "previews"),
+                                   ("small-preview", False)):
+            for copy in grid_copies(records[name]):
+                top = colour_at(os.path.join(src, "index_files", copy), 0.5,
+                                0.25)
+                check(top == ("blue" if from_preview else "red"),
+                      f"{form}: {name} {copy} shows {top} on top")
+    check(not grid_copies(made["previews"]["camera"])
+          & grid_copies(made["photos"]["camera"]),
+          "copies made without previews kept the names of those made with")
+    check("  --no-previews" in lines, f"settings lines: {lines}")

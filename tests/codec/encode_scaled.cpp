@@ -1,8 +1,9 @@
 // The system's picture codec driven from the command line, for the codec
 // suite and the codec benchmark.
 //
-//   encode_scaled [--threads N] [--repeat N] SOURCE WIDTH HEIGHT crop|fit OUT
-//                 [QUALITY] [+ WIDTH HEIGHT crop|fit OUT [QUALITY]]...
+//   encode_scaled [--threads N] [--repeat N] [--no-previews] SOURCE WIDTH
+//                 HEIGHT crop|fit OUT [QUALITY]
+//                 [+ WIDTH HEIGHT crop|fit OUT [QUALITY]]...
 //   encode_scaled --can-decode EXTENSION
 //   encode_scaled --measure SOURCE
 //
@@ -10,7 +11,8 @@
 // codec's error on stderr (exit 1); each "+" adds another copy made from
 // the same decode. With --threads, N threads encode the
 // same picture at once (each --repeat times) and every result must be the
-// same bytes; with --repeat the milliseconds per picture are printed. The
+// same bytes; with --repeat the milliseconds per picture are printed;
+// --no-previews decodes the photo even where a preview it carries serves. The
 // second form exits 0 when the system can decode the extension, 1 when not.
 // The third prints what decoding SOURCE would hold in memory, in bytes
 // (exit 0), or the codec's words (exit 1; "no regular file" on stdout when
@@ -29,8 +31,9 @@ namespace {
 
 int Usage(Platform& platform) {
   platform.ErrorStreamWrite(
-      "usage: encode_scaled [--threads N] [--repeat N] SOURCE WIDTH HEIGHT "
-      "crop|fit OUT [QUALITY] [+ WIDTH HEIGHT crop|fit OUT [QUALITY]]...\n"
+      "usage: encode_scaled [--threads N] [--repeat N] [--no-previews] SOURCE "
+      "WIDTH HEIGHT crop|fit OUT [QUALITY] [+ WIDTH HEIGHT crop|fit OUT "
+      "[QUALITY]]...\n"
       "       encode_scaled --can-decode EXTENSION\n"
       "       encode_scaled --measure SOURCE\n");
   return 2;
@@ -65,8 +68,14 @@ int main(int argc, char** argv) {
   int threads = 1;
   int repeat = 1;
   bool timed = false;
+  bool previews = true;
   size_t next = 0;
   while (next + 1 < args.size() && StartsWith(args[next], "--")) {
+    if (args[next] == "--no-previews") {
+      previews = false;
+      ++next;
+      continue;
+    }
     int value = static_cast<int>(ReadInteger(args[next + 1]));
     if (value < 1) return Usage(*platform);
     if (args[next] == "--threads") {
@@ -95,6 +104,7 @@ int main(int argc, char** argv) {
       return Usage(*platform);
     }
     request.crop = args[next + 2] == "crop";
+    request.allowPreview = previews;
     outs.push_back(args[next + 3]);
     next += 4;
     if (next < args.size() && args[next] != "+") {

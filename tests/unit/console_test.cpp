@@ -97,6 +97,8 @@ TEST(PrintHelp, PrintsTheWholeHelpInTheCatalogueLanguage) {
       "  --report-theme <theme>   Report theme (dark/light, default: dark)",
       "  --thumbnails             Write thumbnails into <page>_files beside "
       "the page",
+      "  --no-previews            Thumbnails from the photos, never their "
+      "previews",
       "  -q, --quiet              Suppress all console output (for batch)",
       "",
       "System options:",
@@ -128,10 +130,14 @@ TEST(PrintHelp, PrintsTheWholeHelpInTheCatalogueLanguage) {
   EXPECT_EQ(korean[19],
             "  --thumbnails             페이지 옆 <페이지>_files 폴더에 썸네일 "
             "작성");
-  EXPECT_EQ(korean[22], "시스템 옵션:");
-  EXPECT_EQ(korean[26], "Exit Code:");
-  EXPECT_EQ(korean[28], "  1  파라미터 오류");
-  EXPECT_EQ(korean[32], "예시:");
+  EXPECT_EQ(
+      korean[20],
+      "  --no-previews            사진 안의 미리보기 대신 사진에서 썸네일 "
+      "작성");
+  EXPECT_EQ(korean[23], "시스템 옵션:");
+  EXPECT_EQ(korean[27], "Exit Code:");
+  EXPECT_EQ(korean[29], "  1  파라미터 오류");
+  EXPECT_EQ(korean[33], "예시:");
 }
 
 TEST(PrintVersion, IsTheBareVersion) {

@@ -44,6 +44,8 @@ TEST(CopyName, ChangesWithEveryInputItIsMadeFrom) {
       CopyName(CopyKind::kGrid, "a/b.jpg", status, {240, 240, true, 80}),
       CopyName(CopyKind::kGrid, "a/b.jpg", status, {200, 200, false, 80}),
       CopyName(CopyKind::kGrid, "a/b.jpg", status, {200, 200, true, 81}),
+      // Made from the photo itself, never from its preview.
+      CopyName(CopyKind::kGrid, "a/b.jpg", status, {200, 200, true, 80, false}),
   };
   const std::set<std::string> distinct(changed.begin(), changed.end());
   EXPECT_EQ(distinct.size(), changed.size());

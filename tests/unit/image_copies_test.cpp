@@ -112,6 +112,7 @@ TEST(MakeImageCopies,
   ASSERT_TRUE(f.Make());
   ASSERT_EQ(f.engine.copies.size(), 3u);
   const ScaledImageRequest grid{240, 240, true, 80};
+  const ScaledImageRequest dense{360, 360, true, 80};
   const ScaledImageRequest viewer{2560, 2560, false, 85};
   struct Expected {
     const char* source;
@@ -123,6 +124,9 @@ TEST(MakeImageCopies,
     ASSERT_EQ(copies.grid.rfind("index_files/g", 0), 0u) << copies.grid;
     EXPECT_EQ(f.platform.files[f.InFolder(copies.grid)],
               FakeImageCodec::EncodedText(source, grid));
+    ASSERT_EQ(copies.gridDense.rfind("index_files/g", 0), 0u);
+    EXPECT_EQ(f.platform.files[f.InFolder(copies.gridDense)],
+              FakeImageCodec::EncodedText(source, dense));
     if (expected[k].viewer) {
       ASSERT_EQ(copies.viewer.rfind("index_files/v", 0), 0u) << copies.viewer;
       EXPECT_EQ(f.platform.files[f.InFolder(copies.viewer)],
@@ -131,13 +135,13 @@ TEST(MakeImageCopies,
       EXPECT_EQ(copies.viewer, "");
     }
   }
-  EXPECT_EQ(f.FolderNames().size(), 4u);
+  EXPECT_EQ(f.FolderNames().size(), 7u);
   EXPECT_EQ(f.ConsoleLines().back(), "[T] Thumbnails: 3/3");
   // Each picture is decoded once, for all of its copies.
   ASSERT_EQ(f.codec.calls.size(), 3u);
   for (const FakeImageCodec::Call& call : f.codec.calls) {
     const bool heic = call.source == "/pics/sub/b.heic";
-    EXPECT_EQ(call.requests.size(), heic ? 2u : 1u) << call.source;
+    EXPECT_EQ(call.requests.size(), heic ? 3u : 2u) << call.source;
   }
 }
 
@@ -207,12 +211,13 @@ TEST(MakeImageCopies, APictureThatCannotBeDecodedKeepsItsOriginal) {
   EXPECT_NE(f.engine.copies[0].grid, "");
   for (size_t k : {1, 2, 3}) {
     EXPECT_EQ(f.engine.copies[k].grid, "") << k;
+    EXPECT_EQ(f.engine.copies[k].gridDense, "") << k;
     EXPECT_EQ(f.engine.copies[k].viewer, "") << k;
   }
   for (const FakeImageCodec::Call& call : f.codec.calls) {
     EXPECT_NE(call.source.substr(call.source.size() - 4), ".png");
   }
-  EXPECT_EQ(f.FolderNames().size(), 1u);
+  EXPECT_EQ(f.FolderNames().size(), 2u);
   // How many progress lines come before the last depends on the workers.
   Strings lines = f.ConsoleLines();
   ASSERT_GE(lines.size(), 3u);
@@ -359,5 +364,24 @@ TEST(DropOwnCopies, TakesOnlyOwnCopiesInThePagesFolderOutOfTheImages) {
                        "sub/index_files/g0123456789abcdef.jpg"};
     DropOwnCopies(f.engine, c.page);
     EXPECT_EQ(f.engine.images, c.kept) << c.page;
+  }
+}
+
+TEST(GridCopyRequests, TwiceAndThreeTimesTheCellUntilTheyMeetTheLargestCopy) {
+  struct Case {
+    int64_t thumb_size;
+    std::vector<int> sides;
+  } cases[] = {
+      {100, {200, 300}},          {1, {2, 3}},
+      {900, {1800, 2560}},        {1280, {2560}},
+      {int64_t{1} << 40, {2560}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> sides;
+    for (const ScaledImageRequest& request : GridCopyRequests(c.thumb_size)) {
+      EXPECT_TRUE(request.crop && request.width == request.height);
+      sides.push_back(request.width);
+    }
+    EXPECT_EQ(sides, c.sides) << c.thumb_size;
   }
 }

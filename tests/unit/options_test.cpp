@@ -51,6 +51,7 @@ TEST(ParseCommandLine, StoresValuesInTheirStoredForm) {
                     "KO",
                     "--report-theme",
                     "Light",
+                    "--no-previews",
                     "-q"});
   ASSERT_TRUE(p.ok);
   EXPECT_EQ(p.options.sourceDir, "C:\\Pics");
@@ -63,7 +64,9 @@ TEST(ParseCommandLine, StoresValuesInTheirStoredForm) {
   EXPECT_EQ(p.options.bgColor, "#ABC");
   EXPECT_EQ(p.options.language, "ko");
   EXPECT_EQ(p.options.reportTheme, ReportTheme::kLight);
+  EXPECT_FALSE(p.options.usePreviews);
   EXPECT_TRUE(p.options.quiet);
+  EXPECT_TRUE(Parse({}).options.usePreviews);
 }
 
 TEST(ParseCommandLine, ValueIsTakenWhateverItLooksLike) {

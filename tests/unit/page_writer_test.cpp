@@ -571,3 +571,45 @@ TEST(WriteGalleryPageTest, NamesThatOnlyLookLikeVideosLeaveThePageAsItWas) {
     EXPECT_EQ(page.find("fillVideoCell"), std::string::npos);
   }
 }
+
+TEST(WriteGalleryPageTest,
+     DenseCopiesAreOfferedThroughSrcsetWithSafeAddresses) {
+  // A folder named with a space, a comma and a quote: the srcset list is
+  // split at spaces and commas, so they are encoded there, and the quote
+  // is escaped for the attribute and the script string alike.
+  struct Case {
+    int64_t per_page;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {10,
+       {"manifest.push({s:'a.jpg',g:'it\\'s, my_files/g1.jpg',x:'it\\'s%2C"
+        "%20my_files/g1.jpg 2x, it\\'s%2C%20my_files/h1.jpg 3x',a:'a',i:0,"
+        "p:1});",
+        "manifest.push({s:'b.jpg',g:'it\\'s, my_files/g2.jpg',a:'b',i:1,p:1});",
+        "manifest.push({s:'c.jpg',a:'c',i:2,p:1});"}},
+      {0,
+       {"<img class='thumb' src='it&#39;s, my_files/g1.jpg' "
+        "srcset='it&#39;s%2C%20my_files/g1.jpg 2x, "
+        "it&#39;s%2C%20my_files/h1.jpg 3x' data-full='a.jpg' data-index='0' "
+        "alt='a' loading='lazy' decoding='async' tabindex='0' role='button'>",
+        "<img class='thumb' src='it&#39;s, my_files/g2.jpg' data-full='b.jpg' "
+        "data-index='1' alt='b' loading='lazy' decoding='async' tabindex='0' "
+        "role='button'>",
+        "<img class='thumb' src='c.jpg' data-index='2' alt='c' loading='lazy' "
+        "decoding='async' tabindex='0' role='button'>"}},
+  };
+  for (const Case& c : cases) {
+    PageFixture f;
+    f.engine.options.perPage = c.per_page;
+    // Without its 2x copy a dense copy is never offered.
+    f.engine.copies.resize(3);
+    f.engine.copies[0].grid = "it's, my_files/g1.jpg";
+    f.engine.copies[0].gridDense = "it's, my_files/h1.jpg";
+    f.engine.copies[1].grid = "it's, my_files/g2.jpg";
+    f.engine.copies[2].gridDense = "it's, my_files/h3.jpg";
+    const std::string page = f.Write({"a.jpg", "b.jpg", "c.jpg"});
+    for (const char* line : c.lines) {
+      EXPECT_EQ(CountOf(page, std::string(line) + "\r\n"), 1u) << line;
+    }
+  }
+}

@@ -1,5 +1,6 @@
 // The form of the fill for a page with copies beside it: a slot loads the
-// picture's thumbnail (g) where one was made, else the original.
+// picture's thumbnail (g) where one was made, else the original, and a
+// screen denser than 2 device pixels per CSS pixel the denser copy in x.
 // The slots hold one page's pictures at a time; filling them again with the
 // page they already show would only fetch the same pictures anew.
 var thumbsPage=0;
@@ -14,9 +15,11 @@ function fillThumbs(page){
     if(i<shown){
       var m=manifest[start+i];
       slot.removeAttribute('src');
+      slot.removeAttribute('srcset');
       slot.alt=m.a;
       slot.setAttribute('data-index',m.i);
       slot.style.display='';
+      if(m.x)slot.srcset=m.x;
       slot.src=m.g||m.s;
     }else{
       slot.style.display='none';

@@ -75,8 +75,13 @@ struct CopyWork {
   std::vector<ScaledImageRequest> gridDense;  // none, or the phones' one
   ScaledImageRequest viewer;
 
+  // A video's poster is its one grid copy, so it is made at the density
+  // the sharpest screens want.
   const ScaledImageRequest& RequestOf(CopySlot slot) const {
-    return slot == CopySlot::kGrid || slot == CopySlot::kPoster ? grid
+    if (slot == CopySlot::kPoster) {
+      return gridDense.empty() ? grid : gridDense.front();
+    }
+    return slot == CopySlot::kGrid        ? grid
            : slot == CopySlot::kGridDense ? gridDense.front()
                                           : viewer;
   }
@@ -148,8 +153,8 @@ bool RunJob(const WorkerInput& in, CopyWork& work, const CopyJob& job,
   // frames, so the pictures' budget does not count it.
   if (job.outputs.front().slot == CopySlot::kPoster) {
     jpegs->resize(1);
-    if (!MakePoster(*in.videos, source, work.grid, &jpegs->front(),
-                    &outcome->length, &error)) {
+    if (!MakePoster(*in.videos, source, work.RequestOf(CopySlot::kPoster),
+                    &jpegs->front(), &outcome->length, &error)) {
       return fail(Msg::PosterFailed,
                   error.empty() ? std::string("cannot be decoded") : error);
     }

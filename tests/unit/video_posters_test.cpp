@@ -101,7 +101,9 @@ struct PostersFixture : EngineFixture {
 TEST(VideoPosters, EachVideoGetsAPosterWithItsLengthAndNoViewerCopy) {
   PostersFixture f;
   ASSERT_TRUE(f.Make());
-  const ScaledImageRequest grid{200, 200, true, 80};
+  // The poster is a video's one grid copy: at the density of the sharpest
+  // screens, three times the thumbnail size.
+  const ScaledImageRequest grid{300, 300, true, 80};
   struct Expected {
     size_t image;
     const char* source;

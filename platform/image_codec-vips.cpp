@@ -91,8 +91,8 @@ const VipsFunctions* StartVips() {
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
                                     G_LOG_LEVEL_INFO),
         [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-    // The engine runs one picture per core itself; libvips' own threads
-    // on top of that would only compete for the same cores.
+    // The engine runs SharedWorkerLimit() pictures at once; libvips' own
+    // threads on top of that would only compete for the same cores.
     functions.vips_concurrency_set(1);
     // Every picture is read once: a cache would only hold memory.
     functions.vips_cache_set_max(0);

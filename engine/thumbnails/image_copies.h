@@ -26,16 +26,16 @@ struct CopyFailure {
   int errorCode = 0;
 };
 
-// Fills engine.copies, one per image, making what is missing in
-// CopiesFolderOf(output_path) on every core. A picture that cannot be
-// decoded gets a warning line and keeps its original; so do the pictures
-// of a format the codec has no decoder for (one line for all of them). False on
-// an output failure, described in *failure. *stale gets the copies of this
-// program's naming that no image uses any more, for RemoveStaleCopies
-// once the new page is in place: until then the old page may show them.
 // Makes the system's codec; called only when some copy is to be made.
 using ImageCodecMaker = std::function<std::unique_ptr<ImageCodec>()>;
 
+// Fills engine.copies, one per image, making what is missing in
+// CopiesFolderOf(output_path) with SharedWorkerLimit() workers. A picture that
+// cannot be decoded gets a warning line and keeps its original; so do the
+// pictures of a format the codec has no decoder for (one line for all of them).
+// False on an output failure, described in *failure. *stale gets the copies of
+// this program's naming that no image uses any more, for RemoveStaleCopies once
+// the new page is in place: until then the old page may show them.
 bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
                      std::string_view output_path, CopyFailure* failure,
                      std::vector<std::string>* stale);

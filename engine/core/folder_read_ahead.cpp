@@ -1,54 +1,37 @@
 #include "engine/core/folder_read_ahead.h"
 
 #include <algorithm>
-#include <iterator>
+#include <chrono>
 #include <utility>
 
-struct FolderReadAhead::Node {
-  enum class State { kWaiting, kReading, kDone, kTaken };
-
-  Node* parent = nullptr;
-  uint32_t ordinal = 0;  // place among the parent's subfolders
-  uint32_t depth = 0;
-  std::string relative;  // below the source, ending with the separator
+// One subfolder of an entered folder. `name` is fixed once entered; the
+// rest is written under the mutex.
+struct FolderReadAhead::Subfolder {
   std::string name;
-  std::shared_ptr<FolderAnchor> parent_anchor;
-  State state = State::kWaiting;
+  bool read = false;  // a reader has finished it and it is not taken
   bool ok = false;
-  bool dropped = false;    // let go while a reader had it
-  bool scheduled = false;  // its subfolders may be read ahead
-  bool in_window = false;  // counted against the limits
-  FolderIdentity identity;
   FolderListing listing;
-  std::vector<std::shared_ptr<Node>> children;
-  size_t next_child = 0;
 };
 
-// Depth-first, pre-order: an ancestor before what lies inside it, and
-// between two branches the one listed first.
-bool FolderReadAhead::EarlierInWalk::operator()(
-    const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const {
-  const Node* x = a.get();
-  const Node* y = b.get();
-  if (x == y) return false;
-  while (x->depth > y->depth) {
-    x = x->parent;
-    if (x == y) return false;
-  }
-  while (y->depth > x->depth) {
-    y = y->parent;
-    if (y == x) return true;
-  }
-  while (x->parent != y->parent) {
-    x = x->parent;
-    y = y->parent;
-  }
-  return x->ordinal < y->ordinal;
-}
+// A folder the scan has walked into. Its subfolders are begun in order:
+// those before `nextToRead` have been begun by a reader or the scan, those
+// before `nextToTake` are the scan's. A reader holds its folder while it
+// reads, so a folder the scan leaves lives on until that listing is back.
+struct FolderReadAhead::EnteredFolder {
+  std::string path;  // the source, then the relative path
+  std::shared_ptr<FolderAnchor> anchor;
+  std::vector<Subfolder> subfolders;
+  size_t nextToRead = 0;
+  size_t nextToTake = 0;
+  bool left = false;
+};
 
 FolderReadAhead::FolderReadAhead(Platform& platform, std::string source,
-                                 ReadAheadLimits limits)
-    : platform_(platform), source_(std::move(source)), limits_(limits) {}
+                                 char separator, ReadAheadLimits limits)
+    : platform_(platform),
+      source_(std::move(source)),
+      separator_(separator),
+      limits_(limits) {}
 
 FolderReadAhead::~FolderReadAhead() {
   {
@@ -59,93 +42,116 @@ FolderReadAhead::~FolderReadAhead() {
   for (std::thread& reader : readers_) reader.join();
 }
 
-FolderReadAhead::Ticket FolderReadAhead::Start(const std::string& relative,
-                                               const FolderListing& listing,
-                                               char separator) {
+void FolderReadAhead::Enter(const std::string& relative,
+                            const FolderListing& listing) {
+  auto folder = std::make_shared<EnteredFolder>();
+  folder->path = source_ + relative;
+  folder->anchor = listing.anchor;
+  for (size_t i = 0; i < listing.Size(); ++i) {
+    if (!listing.entries[i].is_folder) continue;
+    const std::string_view name = listing.Name(i);
+    if (name == "." || name == "..") continue;  // as the scan skips them
+    folder->subfolders.emplace_back().name = std::string(name);
+  }
+  const size_t subfolders = folder->subfolders.size();
   std::lock_guard<std::mutex> lock(mutex_);
-  separator_ = separator;
-  root_ = std::make_shared<Node>();
-  root_->relative = relative;
-  root_->state = Node::State::kTaken;
-  root_->ok = true;
-  root_->identity = listing.identity;
-  AddChildren(root_.get(), listing);
-  return root_.get();
+  walk_.push_back(std::move(folder));
+  if (subfolders == 0) return;
+  unread_.push_back(walk_.size() - 1);
+  if (!reading_ahead_) return;
+  // One reader woken per subfolder: waking them all for a folder with one
+  // subfolder costs a deep tree more than its listings.
+  if (subfolders >= readers_.size()) {
+    work_ready_.notify_all();
+  } else {
+    for (size_t i = 0; i < subfolders; ++i) work_ready_.notify_one();
+  }
 }
 
-bool FolderReadAhead::Take(Ticket parent, FolderListing* out, Ticket* child) {
+bool FolderReadAhead::Take(FolderListing* out) {
   std::unique_lock<std::mutex> lock(mutex_);
-  const std::shared_ptr<Node> node = parent->children[parent->next_child++];
-  *child = node.get();
-  if (node->state == Node::State::kWaiting) {
-    // Not begun yet: the scan reads it itself rather than wait for a
-    // reader busy with folders it needs later.
-    waiting_.erase(node);
-    node->state = Node::State::kReading;
-    const std::shared_ptr<FolderAnchor> anchor = node->parent_anchor;
-    const std::string path = source_ + node->relative;
+  EnteredFolder& folder = *walk_.back();
+  if (folder.nextToTake >= folder.subfolders.size()) return false;
+  const size_t at = folder.nextToTake++;
+  Subfolder& subfolder = folder.subfolders[at];
+  if (at >= folder.nextToRead) {
+    // Not begun: the scan reads it itself rather than wait for a reader
+    // busy with folders it needs later. This folder is the deepest, so if
+    // it is in `unread_` it is the last there.
+    folder.nextToRead = at + 1;
+    if (folder.nextToRead == folder.subfolders.size()) unread_.pop_back();
+    const std::shared_ptr<FolderAnchor> anchor = folder.anchor;
+    const std::string path = folder.path + subfolder.name + separator_;
     lock.unlock();
     const auto began = std::chrono::steady_clock::now();
-    const bool ok = platform_.ListFolderIn(anchor.get(), node->name, path, out);
+    const bool ok =
+        platform_.ListFolderIn(anchor.get(), subfolder.name, path, out);
     const std::chrono::duration<double, std::micro> took =
         std::chrono::steady_clock::now() - began;
     lock.lock();
     NoteListing(out->waited, took.count());
-    node->ok = ok;
-    node->identity = out->identity;
-    if (ok) AddChildren(node.get(), *out);
-  } else {
-    listing_ready_.wait(lock,
-                        [&] { return node->state == Node::State::kDone; });
-    if (node->in_window) {
-      node->in_window = false;
-      --window_folders_;
-      window_entries_ -= node->listing.Size();
-      work_ready_.notify_one();
-    }
-    *out = std::move(node->listing);
-    node->listing.Clear();
+    return ok;
   }
-  node->state = Node::State::kTaken;
-  return node->ok;
+  listing_ready_.wait(lock, [&subfolder] { return subfolder.read; });
+  subfolder.read = false;
+  --window_folders_;
+  window_entries_ -= subfolder.listing.Size();
+  *out = std::move(subfolder.listing);
+  subfolder.listing.Clear();
+  work_ready_.notify_one();
+  return subfolder.ok;
 }
 
-void FolderReadAhead::Enter(Ticket folder) {
+void FolderReadAhead::Leave() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!folder->scheduled) Schedule(folder);
+  const std::shared_ptr<EnteredFolder> folder = std::move(walk_.back());
+  walk_.pop_back();
+  if (!unread_.empty() && unread_.back() == walk_.size()) unread_.pop_back();
+  folder->left = true;
+  // Listings read and never taken give their place back now; those still
+  // being read give it back when their reader is done.
+  for (size_t i = folder->nextToTake; i < folder->nextToRead; ++i) {
+    Subfolder& subfolder = folder->subfolders[i];
+    if (!subfolder.read) continue;
+    subfolder.read = false;
+    --window_folders_;
+    window_entries_ -= subfolder.listing.Size();
+    subfolder.listing.Clear();
+    work_ready_.notify_one();
+  }
 }
 
-void FolderReadAhead::Skip(Ticket folder) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Release(folder);
-}
-
-void FolderReadAhead::Leave(Ticket folder) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Release(folder);
+bool FolderReadAhead::CanBegin() const {
+  return !unread_.empty() && window_folders_ < limits_.folders &&
+         window_entries_ < limits_.entries;
 }
 
 void FolderReadAhead::ReaderLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [this] {
-      return stopping_ ||
-             (reading_ahead_ && !waiting_.empty() && !WindowFull());
-    });
+    work_ready_.wait(lock, [this] { return stopping_ || CanBegin(); });
     if (stopping_) return;
-    const std::shared_ptr<Node> node = *waiting_.begin();
-    waiting_.erase(waiting_.begin());
-    node->state = Node::State::kReading;
-    node->in_window = true;
+    const std::shared_ptr<EnteredFolder> folder = walk_[unread_.back()];
+    const size_t at = folder->nextToRead++;
+    if (folder->nextToRead == folder->subfolders.size()) unread_.pop_back();
     ++window_folders_;
-    const std::shared_ptr<FolderAnchor> anchor = node->parent_anchor;
-    const std::string path = source_ + node->relative;
+    Subfolder& subfolder = folder->subfolders[at];
+    const std::string path = folder->path + subfolder.name + separator_;
     lock.unlock();
     FolderListing listing;
-    const bool ok =
-        platform_.ListFolderIn(anchor.get(), node->name, path, &listing);
+    const bool ok = platform_.ListFolderIn(folder->anchor.get(), subfolder.name,
+                                           path, &listing);
     lock.lock();
-    Finish(node.get(), ok, std::move(listing));
+    if (folder->left) {
+      --window_folders_;
+      work_ready_.notify_one();
+      continue;
+    }
+    subfolder.ok = ok;
+    subfolder.listing = std::move(listing);
+    subfolder.read = true;
+    window_entries_ += subfolder.listing.Size();
+    listing_ready_.notify_one();
   }
 }
 
@@ -172,129 +178,18 @@ void FolderReadAhead::NoteListing(FolderListing::Waited waited,
   } else {
     std::array<double, 9> sorted = recent_us_;
     std::nth_element(sorted.begin(), sorted.begin() + 4, sorted.end());
-    slow = sorted[4] >= limits_.slow_listing_us;
+    slow = sorted[4] >= limits_.slowListingUs;
   }
-  if (!slow) return;
-  // Started only now: threads starting up while the scan times its
-  // listings would make them sleep on the process's memory map.
+  if (slow) StartReaders();
+}
+
+// Started only now: threads starting up while the scan times its listings
+// would make them sleep on the process's memory map.
+void FolderReadAhead::StartReaders() {
   reading_ahead_ = true;
   readers_.reserve(limits_.readers);
   for (unsigned i = 0; i < limits_.readers; ++i) {
     readers_.emplace_back([this] { ReaderLoop(); });
   }
-  WakeReaders(waiting_.size());
-}
-
-void FolderReadAhead::WakeReaders(size_t folders) {
-  if (!reading_ahead_ || folders == 0) return;
-  if (folders >= readers_.size()) {
-    work_ready_.notify_all();
-    return;
-  }
-  for (size_t i = 0; i < folders; ++i) work_ready_.notify_one();
-}
-
-bool FolderReadAhead::WindowFull() const {
-  return window_folders_ >= limits_.folders ||
-         window_entries_ >= limits_.entries;
-}
-
-void FolderReadAhead::Finish(Node* node, bool ok, FolderListing listing) {
-  node->state = Node::State::kDone;
-  if (node->dropped) {
-    // Its place in the walk is gone; only the count is left to give back.
-    node->in_window = false;
-    --window_folders_;
-    work_ready_.notify_one();
-    return;
-  }
-  node->ok = ok;
-  node->identity = listing.identity;
-  if (ok) AddChildren(node, listing);
-  node->listing = std::move(listing);
-  window_entries_ += node->listing.Size();
-  if (ok && !LooksSeenBefore(node)) Schedule(node);
-  listing_ready_.notify_all();
-}
-
-void FolderReadAhead::AddChildren(Node* node, const FolderListing& listing) {
-  uint32_t ordinal = 0;
-  for (size_t i = 0; i < listing.Size(); ++i) {
-    if (!listing.entries[i].is_folder) continue;
-    const std::string_view name = listing.Name(i);
-    if (name == "." || name == "..") continue;  // as the scan skips them
-    auto child = std::make_shared<Node>();
-    child->parent = node;
-    child->ordinal = ordinal++;
-    child->depth = node->depth + 1;
-    child->name = std::string(name);
-    child->relative.reserve(node->relative.size() + child->name.size() + 1);
-    child->relative.append(node->relative).append(child->name);
-    child->relative.push_back(separator_);
-    child->parent_anchor = listing.anchor;
-    node->children.push_back(std::move(child));
-  }
-}
-
-void FolderReadAhead::Schedule(Node* node) {
-  node->scheduled = true;
-  if (node->identity.known) {
-    scheduled_identities_.insert({node->identity.volume, node->identity.index});
-  }
-  if (limits_.readers <= 1) return;
-  size_t added = 0;
-  for (const std::shared_ptr<Node>& child : node->children) {
-    if (child->state != Node::State::kWaiting) continue;
-    waiting_.insert(child);
-    ++added;
-  }
-  // One reader woken per folder: waking them all for one folder costs a
-  // deep tree more than its listings.
-  WakeReaders(added);
-}
-
-// A folder met again through a link (an ancestor's identity, or one whose
-// subfolders are already being read) is most likely one the scan skips:
-// its subfolders wait until the scan walks into it.
-bool FolderReadAhead::LooksSeenBefore(const Node* node) const {
-  if (!node->identity.known) return false;
-  for (const Node* up = node->parent; up != nullptr; up = up->parent) {
-    if (up->identity == node->identity) return true;
-  }
-  return scheduled_identities_.count(
-             {node->identity.volume, node->identity.index}) != 0;
-}
-
-void FolderReadAhead::Release(Node* folder) {
-  // Kept alive until the end: the order of `waiting_` walks up through
-  // the parents of what is being taken out of it.
-  std::vector<std::shared_ptr<Node>> doomed = std::move(folder->children);
-  folder->children.clear();
-  size_t freed = 0;
-  for (size_t i = 0; i < doomed.size(); ++i) {
-    const std::shared_ptr<Node> node = doomed[i];
-    switch (node->state) {
-      case Node::State::kWaiting:
-        waiting_.erase(node);
-        break;
-      case Node::State::kReading:
-        if (node->in_window) node->dropped = true;
-        break;
-      case Node::State::kDone:
-        if (node->in_window) {
-          node->in_window = false;
-          --window_folders_;
-          window_entries_ -= node->listing.Size();
-          ++freed;
-        }
-        break;
-      case Node::State::kTaken:
-        break;
-    }
-    for (std::shared_ptr<Node>& child : node->children) {
-      doomed.push_back(std::move(child));
-    }
-    node->children.clear();
-  }
-  WakeReaders(freed);
+  work_ready_.notify_all();
 }

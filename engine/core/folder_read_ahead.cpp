@@ -2,28 +2,28 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
 
-// One subfolder of an entered folder. `name` is fixed once entered; the
-// rest is written under the mutex.
-struct FolderReadAhead::Subfolder {
+// One folder of the walk. A folder goes through its stages in order, and
+// only the stage says who has it: kQueued is in `queued_`, kReading is a
+// reader's, kRead holds a listing counted in the window, kTaken is the
+// scan's. A folder let go while a reader has it is kDropped, and the
+// reader gives its place back.
+struct FolderReadAhead::Folder {
+  enum class Stage { kKnown, kQueued, kReading, kRead, kTaken, kDropped };
+
+  // Its place in the walk: four bytes per level, the ordinal among its
+  // parent's subfolders, most significant first, so the byte order of two
+  // places is their order in a depth-first walk.
+  std::string place;
   std::string name;
-  bool read = false;  // a reader has finished it and it is not taken
-  bool ok = false;
-  FolderListing listing;
-};
-
-// A folder the scan has walked into. Its subfolders are begun in order:
-// those before `nextToRead` have been begun by a reader or the scan, those
-// before `nextToTake` are the scan's. A reader holds its folder while it
-// reads, so a folder the scan leaves lives on until that listing is back.
-struct FolderReadAhead::EnteredFolder {
   std::string path;  // the source, then the relative path
-  std::shared_ptr<FolderAnchor> anchor;
-  std::vector<Subfolder> subfolders;
-  size_t nextToRead = 0;
+  std::shared_ptr<FolderAnchor> parentAnchor;
+  Stage stage = Stage::kKnown;
+  bool ok = false;
+  bool subfoldersQueued = false;
+  FolderListing listing;
+  std::vector<FolderPointer> subfolders;
   size_t nextToTake = 0;
-  bool left = false;
 };
 
 FolderReadAhead::FolderReadAhead(Platform& platform, std::string source,
@@ -44,114 +44,190 @@ FolderReadAhead::~FolderReadAhead() {
 
 void FolderReadAhead::Enter(const std::string& relative,
                             const FolderListing& listing) {
-  auto folder = std::make_shared<EnteredFolder>();
-  folder->path = source_ + relative;
-  folder->anchor = listing.anchor;
-  for (size_t i = 0; i < listing.Size(); ++i) {
-    if (!listing.entries[i].is_folder) continue;
-    const std::string_view name = listing.Name(i);
-    if (name == "." || name == "..") continue;  // as the scan skips them
-    folder->subfolders.emplace_back().name = std::string(name);
-  }
-  const size_t subfolders = folder->subfolders.size();
   std::lock_guard<std::mutex> lock(mutex_);
-  walk_.push_back(std::move(folder));
-  if (subfolders == 0) return;
-  unread_.push_back(walk_.size() - 1);
-  if (!reading_ahead_) return;
-  // One reader woken per subfolder: waking them all for a folder with one
-  // subfolder costs a deep tree more than its listings.
-  if (subfolders >= readers_.size()) {
-    work_ready_.notify_all();
-  } else {
-    for (size_t i = 0; i < subfolders; ++i) work_ready_.notify_one();
+  FolderPointer folder = std::move(taken_);
+  taken_.reset();
+  if (walk_.empty()) {
+    folder = std::make_shared<Folder>();
+    folder->path = source_ + relative;
+    folder->stage = Folder::Stage::kTaken;
+    folder->ok = true;
+    AddSubfolders(*folder, listing);
   }
+  walk_.push_back(folder);
+  if (!folder->subfoldersQueued) Queue(*folder, listing.identity);
 }
 
 bool FolderReadAhead::Take(FolderListing* out) {
   std::unique_lock<std::mutex> lock(mutex_);
-  EnteredFolder& folder = *walk_.back();
-  if (folder.nextToTake >= folder.subfolders.size()) return false;
-  const size_t at = folder.nextToTake++;
-  Subfolder& subfolder = folder.subfolders[at];
-  if (at >= folder.nextToRead) {
+  DropUnentered();
+  Folder& parent = *walk_.back();
+  if (parent.nextToTake >= parent.subfolders.size()) return false;
+  const FolderPointer folder = parent.subfolders[parent.nextToTake++];
+  taken_ = folder;
+  if (folder->stage == Folder::Stage::kKnown ||
+      folder->stage == Folder::Stage::kQueued) {
     // Not begun: the scan reads it itself rather than wait for a reader
-    // busy with folders it needs later. This folder is the deepest, so if
-    // it is in `unread_` it is the last there.
-    folder.nextToRead = at + 1;
-    if (folder.nextToRead == folder.subfolders.size()) unread_.pop_back();
-    const std::shared_ptr<FolderAnchor> anchor = folder.anchor;
-    const std::string path = folder.path + subfolder.name + separator_;
+    // busy with folders it needs later.
+    queued_.erase(folder->place);
+    folder->stage = Folder::Stage::kTaken;
     lock.unlock();
     const auto began = std::chrono::steady_clock::now();
-    const bool ok =
-        platform_.ListFolderIn(anchor.get(), subfolder.name, path, out);
+    const bool ok = platform_.ListFolderIn(folder->parentAnchor.get(),
+                                           folder->name, folder->path, out);
     const std::chrono::duration<double, std::micro> took =
         std::chrono::steady_clock::now() - began;
     lock.lock();
     NoteListing(out->waited, took.count());
+    folder->ok = ok;
+    if (ok) AddSubfolders(*folder, *out);
     return ok;
   }
-  listing_ready_.wait(lock, [&subfolder] { return subfolder.read; });
-  subfolder.read = false;
-  --window_folders_;
-  window_entries_ -= subfolder.listing.Size();
-  *out = std::move(subfolder.listing);
-  subfolder.listing.Clear();
-  work_ready_.notify_one();
-  return subfolder.ok;
+  listing_ready_.wait(
+      lock, [&folder] { return folder->stage == Folder::Stage::kRead; });
+  GiveBack(*folder);
+  *out = std::move(folder->listing);
+  folder->listing.Clear();
+  folder->stage = Folder::Stage::kTaken;
+  return folder->ok;
 }
 
 void FolderReadAhead::Leave() {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::shared_ptr<EnteredFolder> folder = std::move(walk_.back());
+  DropUnentered();
+  const FolderPointer folder = std::move(walk_.back());
   walk_.pop_back();
-  if (!unread_.empty() && unread_.back() == walk_.size()) unread_.pop_back();
-  folder->left = true;
-  // Listings read and never taken give their place back now; those still
-  // being read give it back when their reader is done.
-  for (size_t i = folder->nextToTake; i < folder->nextToRead; ++i) {
-    Subfolder& subfolder = folder->subfolders[i];
-    if (!subfolder.read) continue;
-    subfolder.read = false;
-    --window_folders_;
-    window_entries_ -= subfolder.listing.Size();
-    subfolder.listing.Clear();
-    work_ready_.notify_one();
+  Drop(folder);
+}
+
+void FolderReadAhead::DropUnentered() {
+  if (!taken_) return;
+  Drop(taken_);
+  taken_.reset();
+}
+
+void FolderReadAhead::AddSubfolders(Folder& folder,
+                                    const FolderListing& listing) {
+  uint32_t ordinal = 0;
+  for (size_t i = 0; i < listing.Size(); ++i) {
+    if (!listing.entries[i].is_folder) continue;
+    const std::string_view name = listing.Name(i);
+    if (name == "." || name == "..") continue;  // as the scan skips them
+    auto subfolder = std::make_shared<Folder>();
+    subfolder->place = folder.place;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      subfolder->place.push_back(static_cast<char>(ordinal >> shift));
+    }
+    ++ordinal;
+    subfolder->name = std::string(name);
+    subfolder->path.reserve(folder.path.size() + name.size() + 1);
+    subfolder->path.append(folder.path).append(name).push_back(separator_);
+    subfolder->parentAnchor = listing.anchor;
+    folder.subfolders.push_back(std::move(subfolder));
   }
 }
 
-bool FolderReadAhead::CanBegin() const {
-  return !unread_.empty() && window_folders_ < limits_.folders &&
-         window_entries_ < limits_.entries;
+void FolderReadAhead::Queue(Folder& folder, const FolderIdentity& identity) {
+  folder.subfoldersQueued = true;
+  if (identity.known) {
+    queued_identities_.insert({identity.volume, identity.index});
+  }
+  if (limits_.readers <= 1) return;
+  size_t added = 0;
+  for (const FolderPointer& subfolder : folder.subfolders) {
+    if (subfolder->stage != Folder::Stage::kKnown) continue;
+    subfolder->stage = Folder::Stage::kQueued;
+    queued_.emplace(subfolder->place, subfolder);
+    ++added;
+  }
+  WakeReaders(added);
+}
+
+// Lets go of what was read or queued inside `folder`; the folders the scan
+// has taken there were let go of already, when it left them.
+void FolderReadAhead::Drop(const FolderPointer& folder) {
+  std::vector<FolderPointer> inside = std::move(folder->subfolders);
+  folder->subfolders.clear();
+  while (!inside.empty()) {
+    const FolderPointer next = std::move(inside.back());
+    inside.pop_back();
+    switch (next->stage) {
+      case Folder::Stage::kQueued:
+        queued_.erase(next->place);
+        break;
+      case Folder::Stage::kRead:
+        GiveBack(*next);
+        next->listing.Clear();
+        break;
+      default:
+        break;
+    }
+    if (next->stage != Folder::Stage::kTaken) {
+      next->stage = Folder::Stage::kDropped;
+    }
+    for (FolderPointer& subfolder : next->subfolders) {
+      inside.push_back(std::move(subfolder));
+    }
+    next->subfolders.clear();
+  }
+}
+
+// The one way a listing read ahead leaves the window.
+void FolderReadAhead::GiveBack(Folder& folder) {
+  --window_folders_;
+  window_entries_ -= folder.listing.Size();
+  work_ready_.notify_one();
+}
+
+void FolderReadAhead::WakeReaders(size_t folders) {
+  if (!reading_ahead_ || folders == 0) return;
+  // One reader woken per folder: waking them all for one folder costs a
+  // deep tree more than its listings.
+  if (folders >= readers_.size()) {
+    work_ready_.notify_all();
+    return;
+  }
+  for (size_t i = 0; i < folders; ++i) work_ready_.notify_one();
 }
 
 void FolderReadAhead::ReaderLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [this] { return stopping_ || CanBegin(); });
+    work_ready_.wait(lock, [this] {
+      return stopping_ ||
+             (!queued_.empty() && window_folders_ < limits_.folders &&
+              window_entries_ < limits_.entries);
+    });
     if (stopping_) return;
-    const std::shared_ptr<EnteredFolder> folder = walk_[unread_.back()];
-    const size_t at = folder->nextToRead++;
-    if (folder->nextToRead == folder->subfolders.size()) unread_.pop_back();
+    const FolderPointer folder = queued_.begin()->second;
+    queued_.erase(queued_.begin());
+    folder->stage = Folder::Stage::kReading;
     ++window_folders_;
-    Subfolder& subfolder = folder->subfolders[at];
-    const std::string path = folder->path + subfolder.name + separator_;
     lock.unlock();
     FolderListing listing;
-    const bool ok = platform_.ListFolderIn(folder->anchor.get(), subfolder.name,
-                                           path, &listing);
+    const bool ok = platform_.ListFolderIn(
+        folder->parentAnchor.get(), folder->name, folder->path, &listing);
     lock.lock();
-    if (folder->left) {
+    if (folder->stage == Folder::Stage::kDropped) {
       --window_folders_;
       work_ready_.notify_one();
       continue;
     }
-    subfolder.ok = ok;
-    subfolder.listing = std::move(listing);
-    subfolder.read = true;
-    window_entries_ += subfolder.listing.Size();
-    listing_ready_.notify_one();
+    folder->ok = ok;
+    folder->stage = Folder::Stage::kRead;
+    window_entries_ += listing.Size();
+    if (ok) {
+      AddSubfolders(*folder, listing);
+      // A folder met before through a link is most likely one the scan
+      // does not walk into again: its subfolders wait until it does.
+      const FolderIdentity& identity = listing.identity;
+      if (!identity.known ||
+          queued_identities_.count({identity.volume, identity.index}) == 0) {
+        Queue(*folder, identity);
+      }
+    }
+    folder->listing = std::move(listing);
+    listing_ready_.notify_all();
   }
 }
 
@@ -180,16 +256,13 @@ void FolderReadAhead::NoteListing(FolderListing::Waited waited,
     std::nth_element(sorted.begin(), sorted.begin() + 4, sorted.end());
     slow = sorted[4] >= limits_.slowListingUs;
   }
-  if (slow) StartReaders();
-}
-
-// Started only now: threads starting up while the scan times its listings
-// would make them sleep on the process's memory map.
-void FolderReadAhead::StartReaders() {
+  if (!slow) return;
+  // Started only now: threads starting up while the scan times its
+  // listings would make them sleep on the process's memory map.
   reading_ahead_ = true;
   readers_.reserve(limits_.readers);
   for (unsigned i = 0; i < limits_.readers; ++i) {
     readers_.emplace_back([this] { ReaderLoop(); });
   }
-  work_ready_.notify_all();
+  WakeReaders(queued_.size());
 }

@@ -2,23 +2,29 @@
 // cold disk or a network share the walk waits on one listing after another;
 // here several are in flight at once.
 //
-// The read-ahead follows the scan's own stack of entered folders and reads
-// nothing else: the subfolders of a folder become readable when the scan
-// walks into it, and readers take them in the order the scan will ask for
-// them, the deepest entered folder first, each folder's subfolders in
-// listing order. A folder the scan does not walk into (met again through a
-// link, or unreadable) is never read inside. The scan takes every listing
-// itself, in its own order, and reads a subfolder itself when no reader has
-// begun it, so what it writes is what one reader writes.
+// The read-ahead keeps a tree of the folders it knows, the scan's stack of
+// entered folders among them. Each folder waits in one queue ordered by its
+// place in the walk (depth first, listing order), and readers take the
+// earliest, so what is read first is what the scan needs first. A folder a
+// reader lists makes its subfolders wait in turn, unless its identity was
+// met before (most likely a link the scan will not walk into again); the
+// scan's entering a folder always does. The scan takes every listing itself
+// in its own order and reads a folder itself when no reader has begun it, so
+// what it writes is what one reader writes. A folder taken and not entered
+// lets go of everything read inside it at the scan's next call.
 #pragma once
 
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -46,9 +52,10 @@ class FolderReadAhead {
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
   ~FolderReadAhead();
 
-  // The scan walks into the folder `listing` lists, `relative` below the
-  // source ("" at the top, else ending with the separator). Its subfolders
-  // ("." and ".." aside) are the ones the following Take calls return.
+  // The scan walks into the folder `listing` lists: the top folder first
+  // (`relative` "" or ending with the separator), then each time the folder
+  // it took last. Its subfolders ("." and ".." aside) are the ones the
+  // following Take calls return.
   void Enter(const std::string& relative, const FolderListing& listing);
   // The listing of the next subfolder of the folder entered last, into
   // `out`; false when it cannot be listed.
@@ -57,30 +64,37 @@ class FolderReadAhead {
   void Leave();
 
  private:
-  struct Subfolder;
-  struct EnteredFolder;
+  struct Folder;
+  using FolderPointer = std::shared_ptr<Folder>;
 
-  void ReaderLoop();
-  bool CanBegin() const;
+  // Everything below under `mutex_`.
+  void DropUnentered();
+  void AddSubfolders(Folder& folder, const FolderListing& listing);
+  void Queue(Folder& folder, const FolderIdentity& identity);
+  void Drop(const FolderPointer& folder);
+  void GiveBack(Folder& folder);
+  void WakeReaders(size_t folders);
   void NoteListing(FolderListing::Waited waited, double microseconds);
-  void StartReaders();
+  void ReaderLoop();
 
   Platform& platform_;
   const std::string source_;
   const char separator_;
   const ReadAheadLimits limits_;
 
-  // Everything below is shared with the readers and guarded by `mutex_`,
-  // apart from `readers_`, which only the scan's thread touches.
   std::mutex mutex_;
   std::condition_variable work_ready_;     // readers wait here
   std::condition_variable listing_ready_;  // the scan waits here
-  // The scan's stack of entered folders, the last one entered at the back.
-  std::vector<std::shared_ptr<EnteredFolder>> walk_;
-  // Places in `walk_` of the folders with a subfolder nobody has begun,
-  // ascending: readers take from the back, the deepest.
-  std::vector<size_t> unread_;
-  // Listings begun by readers and not yet taken, and their entries.
+  // The scan's stack of entered folders, the last one entered at the back,
+  // and the folder it took last while it is not yet entered.
+  std::vector<FolderPointer> walk_;
+  FolderPointer taken_;
+  // Folders no one has begun, by their place in the walk.
+  std::map<std::string, FolderPointer> queued_;
+  // Identities of the folders whose subfolders were queued.
+  std::set<std::pair<uint64_t, uint64_t>> queued_identities_;
+  // Listings begun by readers and not yet taken or let go, and their
+  // entries.
   size_t window_folders_ = 0;
   size_t window_entries_ = 0;
   // The scan's own last listings, which decide whether readers start.
@@ -89,6 +103,5 @@ class FolderReadAhead {
   size_t recent_count_ = 0;
   bool reading_ahead_ = false;
   bool stopping_ = false;
-
   std::vector<std::thread> readers_;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,12 +134,21 @@ TEST(FolderReadAhead, HandsOutListingsInWalkOrderWithinItsWindow) {
   }
 }
 
-// Nothing is read inside a folder the walk does not enter (met again
-// through a link): its subfolders are never listed, and the walk goes on
-// in order with every place in the window given back.
-TEST(FolderReadAhead, ReadsOnlyInsideEnteredFolders) {
+// Folders the walk does not enter (met again through a link) let go of
+// what was read inside them, and a link back to the top is not read inside
+// at all: the walk goes on in order and no folder is read twice.
+TEST(FolderReadAhead, FoldersNotEnteredLetGoOfWhatWasReadInside) {
   FakePlatform platform;
   BuildTree(platform);
+  // Each even a-folder also holds "up", a link back to the top.
+  for (int i = 0; i < 30; i += 2) {
+    const std::string a = "/t/a" + std::to_string(i);
+    platform.folders[a].push_back({"up", true});
+    platform.links[a + "/up"] = "/t";
+  }
+  platform.identities["/t"] = {1, 1, true};
+  auto& top_entries = platform.folders["/t"];
+  top_entries.insert(top_entries.begin(), {"/t", false});
   std::mutex mutex;
   std::vector<std::string> listed;
   platform.before_listing = [&](std::string_view path) {
@@ -152,18 +162,23 @@ TEST(FolderReadAhead, ReadsOnlyInsideEnteredFolders) {
   const auto odd = [](std::string_view name) {
     return (name.back() - '0') % 2 == 1;
   };
+  // The odd a-folders and the links to the top are not walked into.
   const std::vector<std::string> order =
-      Walk(read_ahead, top,
-           [&](const FolderListing& listing) { return !odd(listing.Name(0)); });
+      Walk(read_ahead, top, [&](const FolderListing& listing) {
+        return listing.Name(0) != "/t" && !odd(listing.Name(0));
+      });
   std::vector<std::string> expected;
   for (const std::string& folder : WholeWalk()) {
     const std::string a = folder.substr(0, folder.find('/', 3));
     if (folder == a || !odd(a)) expected.push_back(folder);
+    if (folder == a + "/b2" && !odd(a)) expected.push_back("/t");
   }
   EXPECT_EQ(order, expected);
+  std::set<std::string> once;
   for (const std::string& path : listed) {
-    const std::string a = path.substr(0, path.find('/', 3));
-    EXPECT_FALSE(odd(a) && path.size() > a.size() + 1) << path;
+    EXPECT_TRUE(once.insert(path).second) << path << " read twice";
+    const size_t up = path.find("/up/");
+    EXPECT_TRUE(up == std::string::npos || up + 4 == path.size()) << path;
   }
 }
 

@@ -158,15 +158,18 @@ TEST(FolderReadAhead, FoldersNotEnteredLetGoOfWhatWasReadInside) {
   };
   FolderListing top;
   ASSERT_TRUE(platform.ListFolder("/t", &top));
-  FolderReadAhead read_ahead(platform, "/t/", '/', {4, 8, 1u << 20, 0});
   const auto odd = [](std::string_view name) {
     return (name.back() - '0') % 2 == 1;
   };
-  // The odd a-folders and the links to the top are not walked into.
-  const std::vector<std::string> order =
-      Walk(read_ahead, top, [&](const FolderListing& listing) {
-        return listing.Name(0) != "/t" && !odd(listing.Name(0));
-      });
+  std::vector<std::string> order;
+  {
+    // Its readers are done when it goes: `listed` is the whole story then.
+    FolderReadAhead read_ahead(platform, "/t/", '/', {4, 8, 1u << 20, 0});
+    // The odd a-folders and the links to the top are not walked into.
+    order = Walk(read_ahead, top, [&](const FolderListing& listing) {
+      return listing.Name(0) != "/t" && !odd(listing.Name(0));
+    });
+  }
   std::vector<std::string> expected;
   for (const std::string& folder : WholeWalk()) {
     const std::string a = folder.substr(0, folder.find('/', 3));

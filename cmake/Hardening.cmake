@@ -4,7 +4,7 @@
 # Fortification needs optimisation, and the sanitizers bring checks of their
 # own that it would get in the way of; the static Windows programs have no
 # dynamic relocations to protect.
-if(WIN32 OR VISTRANE_SANITIZE)
+if(WIN32 OR VISTRANE_SANITIZE OR VISTRANE_THREAD_SANITIZE)
   return()
 endif()
 set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")

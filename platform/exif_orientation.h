@@ -15,16 +15,16 @@ constexpr size_t kExifOrientationHeadBytes = 128 * 1024;
 // are `head`; 0 when there is none or the bytes do not hold a valid one.
 int JpegExifOrientation(std::string_view head);
 
-// A picture stored with `orientation` turned upright. `pixels` holds
-// `width` x `height` pixels of `pixel_bytes` bytes each, rows packed;
-// orientations 5 to 8 swap the sides. Empty when `pixels` does not hold
-// that many bytes. Written by hand because not every
-// imaging library turns and mirrors (Wine's only flips vertically), and the
-// copies this is used on are small.
+// Pixels in rows, packed: `width` x `height` pixels of `pixel_bytes` bytes.
 struct PixelGrid {
   std::string bytes;
   unsigned width = 0;
   unsigned height = 0;
   unsigned pixel_bytes = 0;
 };
+
+// A picture stored with `orientation` turned upright; orientations 5 to 8
+// swap the sides. Empty when `stored.bytes` does not hold that many pixels.
+// Written by hand because not every imaging library turns and mirrors (Wine's
+// only flips vertically), and the copies this is used on are small.
 PixelGrid TurnUpright(const PixelGrid& stored, int orientation);

@@ -151,8 +151,8 @@ const VipsFunctions* StartVips() {
           NoteVipsWarning(message);
         },
         nullptr);
-    // The engine runs one picture per core itself; libvips' own threads
-    // on top of that would only compete for the same cores.
+    // The engine runs SharedWorkerLimit() pictures at once; libvips' own
+    // threads on top of that would only compete for the same cores.
     functions.vips_concurrency_set(1);
     // No run-time compiled vector code: liborc (0.4.33) frees a program's
     // code memory without the lock it allocates under, so one worker

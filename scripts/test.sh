@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the presets and runs their suites:
 # native (unit, engine end to end, page in Chromium), sanitizers (unit,
-# engine end to end), Windows cross build (unit, engine end to end and the
+# engine end to end; ThreadSanitizer: unit and the engine cases where
+# threads meet), Windows cross build (unit, engine end to end and the
 # GUI under Wine), the release builds and their packages, and a short run of
 # every fuzz target. Ends with the time each step took.
 #
@@ -11,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_presets=(linux linux-asan windows release-linux release-windows fuzz)
+all_presets=(linux linux-asan linux-tsan windows release-linux release-windows fuzz)
 presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=("${all_presets[@]}")
 for preset in "${presets[@]}"; do
@@ -90,7 +91,7 @@ check_paths() {
 }
 run_step paths check_paths
 
-for preset in linux linux-asan windows; do
+for preset in linux linux-asan linux-tsan windows; do
   wanted "$preset" || continue
   build_step "$preset" || continue
   run_step "$preset: test" ctest --preset "$preset" -j"$test_jobs"

@@ -1,54 +1,37 @@
 #include "engine/core/folder_read_ahead.h"
 
 #include <algorithm>
-#include <iterator>
-#include <utility>
+#include <chrono>
 
-struct FolderReadAhead::Node {
-  enum class State { kWaiting, kReading, kDone, kTaken };
+// One folder of the walk. A folder goes through its stages in order, and
+// only the stage says who has it: kQueued is in `queued_`, kReading is a
+// reader's, kRead holds a listing counted in the window, kTaken is the
+// scan's. A folder let go while a reader has it is kDropped, and the
+// reader gives its place back.
+struct FolderReadAhead::Folder {
+  enum class Stage { kKnown, kQueued, kReading, kRead, kTaken, kDropped };
 
-  Node* parent = nullptr;
-  uint32_t ordinal = 0;  // place among the parent's subfolders
-  uint32_t depth = 0;
-  std::string relative;  // below the source, ending with the separator
+  // Its place in the walk: four bytes per level, the ordinal among its
+  // parent's subfolders, most significant first, so the byte order of two
+  // places is their order in a depth-first walk.
+  std::string place;
   std::string name;
-  std::shared_ptr<FolderAnchor> parent_anchor;
-  State state = State::kWaiting;
+  std::string path;  // the source, then the relative path
+  std::shared_ptr<FolderAnchor> parentAnchor;
+  Stage stage = Stage::kKnown;
   bool ok = false;
-  bool dropped = false;    // let go while a reader had it
-  bool scheduled = false;  // its subfolders may be read ahead
-  bool in_window = false;  // counted against the limits
-  FolderIdentity identity;
+  bool subfoldersQueued = false;
   FolderListing listing;
-  std::vector<std::shared_ptr<Node>> children;
-  size_t next_child = 0;
+  std::vector<FolderPointer> subfolders;
+  size_t nextToTake = 0;
 };
 
-// Depth-first, pre-order: an ancestor before what lies inside it, and
-// between two branches the one listed first.
-bool FolderReadAhead::EarlierInWalk::operator()(
-    const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const {
-  const Node* x = a.get();
-  const Node* y = b.get();
-  if (x == y) return false;
-  while (x->depth > y->depth) {
-    x = x->parent;
-    if (x == y) return false;
-  }
-  while (y->depth > x->depth) {
-    y = y->parent;
-    if (y == x) return true;
-  }
-  while (x->parent != y->parent) {
-    x = x->parent;
-    y = y->parent;
-  }
-  return x->ordinal < y->ordinal;
-}
-
 FolderReadAhead::FolderReadAhead(Platform& platform, std::string source,
-                                 ReadAheadLimits limits)
-    : platform_(platform), source_(std::move(source)), limits_(limits) {}
+                                 char separator, ReadAheadLimits limits)
+    : platform_(platform),
+      source_(std::move(source)),
+      separator_(separator),
+      limits_(limits) {}
 
 FolderReadAhead::~FolderReadAhead() {
   {
@@ -59,70 +42,152 @@ FolderReadAhead::~FolderReadAhead() {
   for (std::thread& reader : readers_) reader.join();
 }
 
-FolderReadAhead::Ticket FolderReadAhead::Start(const std::string& relative,
-                                               const FolderListing& listing,
-                                               char separator) {
+void FolderReadAhead::Enter(const std::string& relative,
+                            const FolderListing& listing) {
   std::lock_guard<std::mutex> lock(mutex_);
-  separator_ = separator;
-  root_ = std::make_shared<Node>();
-  root_->relative = relative;
-  root_->state = Node::State::kTaken;
-  root_->ok = true;
-  root_->identity = listing.identity;
-  AddChildren(root_.get(), listing);
-  return root_.get();
+  FolderPointer folder = std::move(taken_);
+  taken_.reset();
+  if (walk_.empty()) {
+    folder = std::make_shared<Folder>();
+    folder->path = source_ + relative;
+    folder->stage = Folder::Stage::kTaken;
+    folder->ok = true;
+    AddSubfolders(*folder, listing);
+  }
+  walk_.push_back(folder);
+  if (!folder->subfoldersQueued) Queue(*folder, listing.identity);
 }
 
-bool FolderReadAhead::Take(Ticket parent, FolderListing* out, Ticket* child) {
+bool FolderReadAhead::Take(FolderListing* out) {
   std::unique_lock<std::mutex> lock(mutex_);
-  const std::shared_ptr<Node> node = parent->children[parent->next_child++];
-  *child = node.get();
-  if (node->state == Node::State::kWaiting) {
-    // Not begun yet: the scan reads it itself rather than wait for a
-    // reader busy with folders it needs later.
-    waiting_.erase(node);
-    node->state = Node::State::kReading;
-    const std::shared_ptr<FolderAnchor> anchor = node->parent_anchor;
-    const std::string path = source_ + node->relative;
+  DropUnentered();
+  Folder& parent = *walk_.back();
+  if (parent.nextToTake >= parent.subfolders.size()) return false;
+  const FolderPointer folder = parent.subfolders[parent.nextToTake++];
+  taken_ = folder;
+  if (folder->stage == Folder::Stage::kKnown ||
+      folder->stage == Folder::Stage::kQueued) {
+    // Not begun: the scan reads it itself rather than wait for a reader
+    // busy with folders it needs later.
+    queued_.erase(folder->place);
+    folder->stage = Folder::Stage::kTaken;
     lock.unlock();
     const auto began = std::chrono::steady_clock::now();
-    const bool ok = platform_.ListFolderIn(anchor.get(), node->name, path, out);
+    const bool ok = platform_.ListFolderIn(folder->parentAnchor.get(),
+                                           folder->name, folder->path, out);
     const std::chrono::duration<double, std::micro> took =
         std::chrono::steady_clock::now() - began;
     lock.lock();
     NoteListing(out->waited, took.count());
-    node->ok = ok;
-    node->identity = out->identity;
-    if (ok) AddChildren(node.get(), *out);
-  } else {
-    listing_ready_.wait(lock,
-                        [&] { return node->state == Node::State::kDone; });
-    if (node->in_window) {
-      node->in_window = false;
-      --window_folders_;
-      window_entries_ -= node->listing.Size();
-      work_ready_.notify_one();
-    }
-    *out = std::move(node->listing);
-    node->listing.Clear();
+    folder->ok = ok;
+    if (ok) AddSubfolders(*folder, *out);
+    return ok;
   }
-  node->state = Node::State::kTaken;
-  return node->ok;
+  listing_ready_.wait(
+      lock, [&folder] { return folder->stage == Folder::Stage::kRead; });
+  GiveBack(*folder);
+  *out = std::move(folder->listing);
+  folder->listing.Clear();
+  folder->stage = Folder::Stage::kTaken;
+  return folder->ok;
 }
 
-void FolderReadAhead::Enter(Ticket folder) {
+void FolderReadAhead::Leave() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!folder->scheduled) Schedule(folder);
+  DropUnentered();
+  const FolderPointer folder = std::move(walk_.back());
+  walk_.pop_back();
+  Drop(folder);
 }
 
-void FolderReadAhead::Skip(Ticket folder) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Release(folder);
+void FolderReadAhead::DropUnentered() {
+  if (!taken_) return;
+  Drop(taken_);
+  taken_.reset();
 }
 
-void FolderReadAhead::Leave(Ticket folder) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Release(folder);
+void FolderReadAhead::AddSubfolders(Folder& folder,
+                                    const FolderListing& listing) {
+  uint32_t ordinal = 0;
+  for (size_t i = 0; i < listing.Size(); ++i) {
+    if (!listing.entries[i].is_folder) continue;
+    const std::string_view name = listing.Name(i);
+    if (name == "." || name == "..") continue;  // as the scan skips them
+    auto subfolder = std::make_shared<Folder>();
+    subfolder->place = folder.place;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      subfolder->place.push_back(static_cast<char>(ordinal >> shift));
+    }
+    ++ordinal;
+    subfolder->name = std::string(name);
+    subfolder->path.reserve(folder.path.size() + name.size() + 1);
+    subfolder->path.append(folder.path).append(name).push_back(separator_);
+    subfolder->parentAnchor = listing.anchor;
+    folder.subfolders.push_back(std::move(subfolder));
+  }
+}
+
+void FolderReadAhead::Queue(Folder& folder, const FolderIdentity& identity) {
+  folder.subfoldersQueued = true;
+  if (identity.known) {
+    queued_identities_.insert({identity.volume, identity.index});
+  }
+  if (limits_.readers <= 1) return;
+  size_t added = 0;
+  for (const FolderPointer& subfolder : folder.subfolders) {
+    if (subfolder->stage != Folder::Stage::kKnown) continue;
+    subfolder->stage = Folder::Stage::kQueued;
+    queued_.emplace(subfolder->place, subfolder);
+    ++added;
+  }
+  WakeReaders(added);
+}
+
+// Lets go of what was read or queued inside `folder`; the folders the scan
+// has taken there were let go of already, when it left them.
+void FolderReadAhead::Drop(const FolderPointer& folder) {
+  std::vector<FolderPointer> inside = std::move(folder->subfolders);
+  folder->subfolders.clear();
+  while (!inside.empty()) {
+    const FolderPointer next = std::move(inside.back());
+    inside.pop_back();
+    switch (next->stage) {
+      case Folder::Stage::kQueued:
+        queued_.erase(next->place);
+        break;
+      case Folder::Stage::kRead:
+        GiveBack(*next);
+        next->listing.Clear();
+        break;
+      default:
+        break;
+    }
+    if (next->stage != Folder::Stage::kTaken) {
+      next->stage = Folder::Stage::kDropped;
+    }
+    for (FolderPointer& subfolder : next->subfolders) {
+      inside.push_back(std::move(subfolder));
+    }
+    next->subfolders.clear();
+  }
+}
+
+// The one way a listing read ahead leaves the window.
+void FolderReadAhead::GiveBack(Folder& folder) {
+  --window_folders_;
+  window_entries_ -= folder.listing.Size();
+  work_ready_.notify_one();
+}
+
+void FolderReadAhead::WakeReaders(size_t folders) {
+  if (!reading_ahead_ || folders == 0) return;
+  // One reader woken per folder: waking them all for one folder costs a
+  // deep tree more than its listings.
+  if (folders >= readers_.size()) {
+    work_ready_.notify_all();
+    return;
+  }
+  for (size_t i = 0; i < folders; ++i) work_ready_.notify_one();
 }
 
 void FolderReadAhead::ReaderLoop() {
@@ -130,22 +195,39 @@ void FolderReadAhead::ReaderLoop() {
   for (;;) {
     work_ready_.wait(lock, [this] {
       return stopping_ ||
-             (reading_ahead_ && !waiting_.empty() && !WindowFull());
+             (!queued_.empty() && window_folders_ < limits_.folders &&
+              window_entries_ < limits_.entries);
     });
     if (stopping_) return;
-    const std::shared_ptr<Node> node = *waiting_.begin();
-    waiting_.erase(waiting_.begin());
-    node->state = Node::State::kReading;
-    node->in_window = true;
+    const FolderPointer folder = queued_.begin()->second;
+    queued_.erase(queued_.begin());
+    folder->stage = Folder::Stage::kReading;
     ++window_folders_;
-    const std::shared_ptr<FolderAnchor> anchor = node->parent_anchor;
-    const std::string path = source_ + node->relative;
     lock.unlock();
     FolderListing listing;
-    const bool ok =
-        platform_.ListFolderIn(anchor.get(), node->name, path, &listing);
+    const bool ok = platform_.ListFolderIn(
+        folder->parentAnchor.get(), folder->name, folder->path, &listing);
     lock.lock();
-    Finish(node.get(), ok, std::move(listing));
+    if (folder->stage == Folder::Stage::kDropped) {
+      --window_folders_;
+      work_ready_.notify_one();
+      continue;
+    }
+    folder->ok = ok;
+    folder->stage = Folder::Stage::kRead;
+    window_entries_ += listing.Size();
+    if (ok) {
+      AddSubfolders(*folder, listing);
+      // A folder met before through a link is most likely one the scan
+      // does not walk into again: its subfolders wait until it does.
+      const FolderIdentity& identity = listing.identity;
+      if (!identity.known ||
+          queued_identities_.count({identity.volume, identity.index}) == 0) {
+        Queue(*folder, identity);
+      }
+    }
+    folder->listing = std::move(listing);
+    listing_ready_.notify_all();
   }
 }
 
@@ -172,7 +254,7 @@ void FolderReadAhead::NoteListing(FolderListing::Waited waited,
   } else {
     std::array<double, 9> sorted = recent_us_;
     std::nth_element(sorted.begin(), sorted.begin() + 4, sorted.end());
-    slow = sorted[4] >= limits_.slow_listing_us;
+    slow = sorted[4] >= limits_.slowListingUs;
   }
   if (!slow) return;
   // Started only now: threads starting up while the scan times its
@@ -182,119 +264,5 @@ void FolderReadAhead::NoteListing(FolderListing::Waited waited,
   for (unsigned i = 0; i < limits_.readers; ++i) {
     readers_.emplace_back([this] { ReaderLoop(); });
   }
-  WakeReaders(waiting_.size());
-}
-
-void FolderReadAhead::WakeReaders(size_t folders) {
-  if (!reading_ahead_ || folders == 0) return;
-  if (folders >= readers_.size()) {
-    work_ready_.notify_all();
-    return;
-  }
-  for (size_t i = 0; i < folders; ++i) work_ready_.notify_one();
-}
-
-bool FolderReadAhead::WindowFull() const {
-  return window_folders_ >= limits_.folders ||
-         window_entries_ >= limits_.entries;
-}
-
-void FolderReadAhead::Finish(Node* node, bool ok, FolderListing listing) {
-  node->state = Node::State::kDone;
-  if (node->dropped) {
-    // Its place in the walk is gone; only the count is left to give back.
-    node->in_window = false;
-    --window_folders_;
-    work_ready_.notify_one();
-    return;
-  }
-  node->ok = ok;
-  node->identity = listing.identity;
-  if (ok) AddChildren(node, listing);
-  node->listing = std::move(listing);
-  window_entries_ += node->listing.Size();
-  if (ok && !LooksSeenBefore(node)) Schedule(node);
-  listing_ready_.notify_all();
-}
-
-void FolderReadAhead::AddChildren(Node* node, const FolderListing& listing) {
-  uint32_t ordinal = 0;
-  for (size_t i = 0; i < listing.Size(); ++i) {
-    if (!listing.entries[i].is_folder) continue;
-    const std::string_view name = listing.Name(i);
-    if (name == "." || name == "..") continue;  // as the scan skips them
-    auto child = std::make_shared<Node>();
-    child->parent = node;
-    child->ordinal = ordinal++;
-    child->depth = node->depth + 1;
-    child->name = std::string(name);
-    child->relative.reserve(node->relative.size() + child->name.size() + 1);
-    child->relative.append(node->relative).append(child->name);
-    child->relative.push_back(separator_);
-    child->parent_anchor = listing.anchor;
-    node->children.push_back(std::move(child));
-  }
-}
-
-void FolderReadAhead::Schedule(Node* node) {
-  node->scheduled = true;
-  if (node->identity.known) {
-    scheduled_identities_.insert({node->identity.volume, node->identity.index});
-  }
-  if (limits_.readers <= 1) return;
-  size_t added = 0;
-  for (const std::shared_ptr<Node>& child : node->children) {
-    if (child->state != Node::State::kWaiting) continue;
-    waiting_.insert(child);
-    ++added;
-  }
-  // One reader woken per folder: waking them all for one folder costs a
-  // deep tree more than its listings.
-  WakeReaders(added);
-}
-
-// A folder met again through a link (an ancestor's identity, or one whose
-// subfolders are already being read) is most likely one the scan skips:
-// its subfolders wait until the scan walks into it.
-bool FolderReadAhead::LooksSeenBefore(const Node* node) const {
-  if (!node->identity.known) return false;
-  for (const Node* up = node->parent; up != nullptr; up = up->parent) {
-    if (up->identity == node->identity) return true;
-  }
-  return scheduled_identities_.count(
-             {node->identity.volume, node->identity.index}) != 0;
-}
-
-void FolderReadAhead::Release(Node* folder) {
-  // Kept alive until the end: the order of `waiting_` walks up through
-  // the parents of what is being taken out of it.
-  std::vector<std::shared_ptr<Node>> doomed = std::move(folder->children);
-  folder->children.clear();
-  size_t freed = 0;
-  for (size_t i = 0; i < doomed.size(); ++i) {
-    const std::shared_ptr<Node> node = doomed[i];
-    switch (node->state) {
-      case Node::State::kWaiting:
-        waiting_.erase(node);
-        break;
-      case Node::State::kReading:
-        if (node->in_window) node->dropped = true;
-        break;
-      case Node::State::kDone:
-        if (node->in_window) {
-          node->in_window = false;
-          --window_folders_;
-          window_entries_ -= node->listing.Size();
-          ++freed;
-        }
-        break;
-      case Node::State::kTaken:
-        break;
-    }
-    for (std::shared_ptr<Node>& child : node->children) {
-      doomed.push_back(std::move(child));
-    }
-    node->children.clear();
-  }
-  WakeReaders(freed);
+  WakeReaders(queued_.size());
 }

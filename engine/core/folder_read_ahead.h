@@ -1,19 +1,30 @@
-// Folder listings read ahead of the scan by a small pool of threads, in the
-// order the scan will ask for them; the scan still takes them one at a time
-// in its own order, so what it writes does not change. On a cold disk or a
-// network share the walk waits on one listing after another; here several
-// are in flight at once.
+// Folder listings read ahead of the scan by a small pool of threads. On a
+// cold disk or a network share the walk waits on one listing after another;
+// here several are in flight at once.
+//
+// The read-ahead keeps a tree of the folders it knows, the scan's stack of
+// entered folders among them. Each folder waits in one queue ordered by its
+// place in the walk (depth first, listing order), and readers take the
+// earliest, so what is read first is what the scan needs first. A folder a
+// reader lists makes its subfolders wait in turn, unless its identity was
+// met before (most likely a link the scan will not walk into again); the
+// scan's entering a folder always does. The scan takes every listing itself
+// in its own order and reads a folder itself when no reader has begun it, so
+// what it writes is what one reader writes. A folder taken and not entered
+// lets go of everything read inside it at the scan's next call.
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -30,72 +41,67 @@ struct ReadAheadLimits {
   // long (median, microseconds): from a warm cache a listing takes 20 to
   // 50 and never sleeps, and handing it between threads would cost more
   // than reading it; a cold disk takes 100 and more, a share milliseconds.
-  double slow_listing_us = 70;
+  double slowListingUs = 70;
 };
 
 class FolderReadAhead {
  public:
-  struct Node;
-  // The scan's handle on one folder of the walk.
-  using Ticket = Node*;
-
-  FolderReadAhead(Platform& platform, std::string source,
+  FolderReadAhead(Platform& platform, std::string source, char separator,
                   ReadAheadLimits limits);
   FolderReadAhead(const FolderReadAhead&) = delete;
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
   ~FolderReadAhead();
 
-  // The top folder, listed by the scan: `relative` is its path below the
-  // source ("" at the top, else ending with a separator).
-  Ticket Start(const std::string& relative, const FolderListing& listing,
-               char separator);
-  // The listing of the next subfolder of `parent` in listing order, into
-  // `out`; false when it cannot be listed. The ticket of that subfolder
-  // goes to `child` either way.
-  bool Take(Ticket parent, FolderListing* out, Ticket* child);
-  // The scan walks into `folder`: its subfolders are wanted next.
-  void Enter(Ticket folder);
-  // The scan does not walk into `folder` (seen before): what was read ahead
-  // inside it is let go.
-  void Skip(Ticket folder);
-  // The scan has finished `folder` and everything inside it.
-  void Leave(Ticket folder);
+  // The scan walks into the folder `listing` lists: the top folder first
+  // (`relative` "" or ending with the separator), then each time the folder
+  // it took last. Its subfolders ("." and ".." aside) are the ones the
+  // following Take calls return.
+  void Enter(const std::string& relative, const FolderListing& listing);
+  // The listing of the next subfolder of the folder entered last, into
+  // `out`; false when it cannot be listed.
+  bool Take(FolderListing* out);
+  // The scan has finished the folder entered last.
+  void Leave();
 
  private:
-  struct EarlierInWalk {
-    bool operator()(const std::shared_ptr<Node>& a,
-                    const std::shared_ptr<Node>& b) const;
-  };
+  struct Folder;
+  using FolderPointer = std::shared_ptr<Folder>;
 
-  void ReaderLoop();
-  bool WindowFull() const;
+  // Everything below under `mutex_`.
+  void DropUnentered();
+  void AddSubfolders(Folder& folder, const FolderListing& listing);
+  void Queue(Folder& folder, const FolderIdentity& identity);
+  void Drop(const FolderPointer& folder);
+  void GiveBack(Folder& folder);
   void WakeReaders(size_t folders);
   void NoteListing(FolderListing::Waited waited, double microseconds);
-  // Everything below under `mutex_`.
-  void Finish(Node* node, bool ok, FolderListing listing);
-  void AddChildren(Node* node, const FolderListing& listing);
-  void Schedule(Node* node);
-  bool LooksSeenBefore(const Node* node) const;
-  void Release(Node* node);
+  void ReaderLoop();
 
   Platform& platform_;
   const std::string source_;
+  const char separator_;
   const ReadAheadLimits limits_;
-  char separator_ = '/';
 
   std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable listing_ready_;
-  std::set<std::shared_ptr<Node>, EarlierInWalk> waiting_;
-  std::set<std::pair<uint64_t, uint64_t>> scheduled_identities_;
+  std::condition_variable work_ready_;     // readers wait here
+  std::condition_variable listing_ready_;  // the scan waits here
+  // The scan's stack of entered folders, the last one entered at the back,
+  // and the folder it took last while it is not yet entered.
+  std::vector<FolderPointer> walk_;
+  FolderPointer taken_;
+  // Folders no one has begun, by their place in the walk.
+  std::map<std::string, FolderPointer> queued_;
+  // Identities of the folders whose subfolders were queued.
+  std::set<std::pair<uint64_t, uint64_t>> queued_identities_;
+  // Listings begun by readers and not yet taken or let go, and their
+  // entries.
   size_t window_folders_ = 0;
   size_t window_entries_ = 0;
-  // The scan's own last listings.
+  // The scan's own last listings, which decide whether readers start.
   std::array<double, 9> recent_us_{};
   std::array<FolderListing::Waited, 9> recent_waited_{};
   size_t recent_count_ = 0;
   bool reading_ahead_ = false;
   bool stopping_ = false;
-  std::shared_ptr<Node> root_;
   std::vector<std::thread> readers_;
 };

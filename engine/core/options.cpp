@@ -27,7 +27,7 @@ enum class OptionKind {
 struct OptionForm {
   std::string_view form;
   OptionKind kind;
-  bool takes_value;
+  bool takesValue;
 };
 
 constexpr OptionForm kOptionForms[] = {
@@ -159,7 +159,7 @@ bool ParseCommandLine(EngineState& engine,
       LogInvalid(engine, argument);
       return false;
     }
-    if (!option->takes_value) {
+    if (!option->takesValue) {
       if (option->kind == OptionKind::kQuiet) o.quiet = true;
       if (option->kind == OptionKind::kThumbnails) o.thumbnails = true;
       if (option->kind == OptionKind::kNoPreviews) o.usePreviews = false;

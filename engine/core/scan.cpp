@@ -22,7 +22,6 @@ struct IdentityHash {
 struct ScanFrame {
   std::string relative;  // "" at the top, else ends with the separator
   FolderListing listing;
-  FolderReadAhead::Ticket ticket = nullptr;
   size_t next = 0;
   bool logged = false;
 };
@@ -156,16 +155,14 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
 
   ReadAheadLimits limits;
   limits.readers = platform.FolderReaders();
-  FolderReadAhead read_ahead(platform, source, limits);
-  stack.back().ticket =
-      read_ahead.Start(stack.back().relative, stack.back().listing, separator);
-  read_ahead.Enter(stack.back().ticket);
+  FolderReadAhead read_ahead(platform, source, separator, limits);
+  read_ahead.Enter(stack.back().relative, stack.back().listing);
 
   ExtensionFilter filter(engine);
   while (!stack.empty()) {
     ScanFrame& frame = stack.back();
     if (frame.next >= frame.listing.entries.size()) {
-      read_ahead.Leave(frame.ticket);
+      read_ahead.Leave();
       stack.pop_back();
       continue;
     }
@@ -176,19 +173,16 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
     if (frame.listing.entries[index].is_folder) {
       ScanFrame child;
       // An unreadable subfolder is skipped without a message.
-      if (!read_ahead.Take(frame.ticket, &child.listing, &child.ticket)) {
-        continue;
-      }
+      if (!read_ahead.Take(&child.listing)) continue;
       // A folder of copies is the page's, not the user's: whichever page
       // made it, its copies are never pictures of the tree.
       if (IsCopiesFolder(name, child.listing) ||
           !entered.FirstVisit(child.listing)) {
-        read_ahead.Skip(child.ticket);
         continue;
       }
-      read_ahead.Enter(child.ticket);
       child.relative.reserve(frame.relative.size() + name.size() + 1);
       child.relative.append(frame.relative).append(name).push_back(separator);
+      read_ahead.Enter(child.relative, child.listing);
       stack.push_back(std::move(child));  // invalidates `frame`
       continue;
     }

@@ -20,6 +20,7 @@
 #include "engine/thumbnails/copy_progress.h"
 #include "engine/thumbnails/decode_budget.h"
 #include "engine/thumbnails/video_posters.h"
+#include "platform/folder_readers.h"
 
 namespace {
 
@@ -203,10 +204,9 @@ void RunWorker(const WorkerInput& in, CopyWork& work) {
   }
 }
 
-// Every core, but never more workers than copies to make.
+// The engine's one thread limit, but never more workers than copies.
 size_t WorkerCount(size_t jobs) {
-  const size_t cores = std::max<size_t>(1, std::thread::hardware_concurrency());
-  return std::min(cores, jobs);
+  return std::min<size_t>(SharedWorkerLimit(), jobs);
 }
 
 void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,

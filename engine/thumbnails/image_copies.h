@@ -32,17 +32,17 @@ struct CopyFailure {
   int errorCode = 0;
 };
 
-// Fills engine.copies, one per image, making what is missing in the
-// folder on every core. A picture that cannot be decoded gets a warning
-// line and keeps its original; so do the pictures of a format the codec
-// has no decoder for (one line for all of them). False on an output
-// failure, described in *failure. *in_use gets the names of the copies
-// the page will name, for the handover once the page is in place (the
-// copies no page names go only then: until then the old page shows
-// them). Makes the system's codec; called only when some copy is to be
-// made.
+// Makes the system's codec; called only when some copy is to be made.
 using ImageCodecMaker = std::function<std::unique_ptr<ImageCodec>()>;
 
+// Fills engine.copies, one per image, making what is missing in the
+// folder with SharedWorkerLimit() workers. A picture that cannot be decoded
+// gets a warning line and keeps its original; so do the pictures of a
+// format the codec has no decoder for (one line for all of them). False on
+// an output failure, described in *failure. *in_use gets the names of the
+// copies the page will name, for the handover once the page is in place
+// (the copies no page names go only then: until then the old page shows
+// them).
 bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
                      CopiesFolder& folder, CopyFailure* failure,
                      CopyNameSet* in_use);

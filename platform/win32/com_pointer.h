@@ -1,6 +1,6 @@
 // Owner for one COM interface pointer: released exactly once, on every path
-// out of a scope. COM's own smart pointers (ATL, WRL) are not part of
-// mingw-w64, and _com_ptr_t reports failures by throwing.
+// out of a scope. Not WRL's ComPtr (mingw-w64 ships it): its GetAddressOf()
+// leaks a reference still held, where Out() here always releases first.
 #pragma once
 
 #include <unknwn.h>

@@ -87,7 +87,8 @@ def test_videos_get_upright_square_posters_and_broken_ones_one_warning(
         engine, box):
     src = os.path.join(box.base, "DCIM")
     phone_folder(src)
-    rc, lines, page = run(engine, box, src, "--thumbnails", "-t", "120")
+    # Posters are made at three times the thumbnail size: 240 px here.
+    rc, lines, page = run(engine, box, src, "--thumbnails", "-t", "80")
     check(rc == 0, f"exit code {rc}: {lines}")
     check("[TS] Extension stats: webm: 1, mp4: 4, jpg: 1, mov: 1 "
           "(Total:  7)" in lines, f"statistics: {lines}")

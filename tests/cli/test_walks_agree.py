@@ -5,7 +5,11 @@ folders, folders that cannot be listed)."""
 
 import os
 import re
+import shutil
+import subprocess
 import unicodedata
+
+import pytest
 
 from cli_support import ENGLISH_ENV, check
 
@@ -125,3 +129,52 @@ def test_one_reader_and_the_pool_write_the_same_page(engine, box):
     finally:
         if not engine.wine:
             os.chmod(os.path.join(root, "locked"), 0o755)
+
+
+def slow_share(box, source):
+    """`source` behind bench/delayfs (every request waits, as on a share, so
+    the engine starts its folder readers), or a reason why not."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    code = os.path.join(here, "..", "..", "bench", "delayfs", "delayfs.c")
+    if not shutil.which("fusermount3") or not os.path.exists("/dev/fuse"):
+        return None, "needs fusermount3 and /dev/fuse"
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "fuse3"],
+                           capture_output=True, text=True)
+    if flags.returncode != 0:
+        return None, "needs fuse3's development files"
+    program = os.path.join(box.work, "delayfs")
+    subprocess.run(["cc", "-O2", "-o", program, code] + flags.stdout.split(),
+                   check=True)
+    mount = os.path.join(box.work, "share")
+    os.makedirs(mount)
+    mounted = subprocess.run([program, source, mount, "300", "-o", "ro"],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        return None, f"delayfs cannot mount here: {mounted.stderr.strip()}"
+    return mount, ""
+
+
+@pytest.mark.native_only
+def test_the_pool_reading_a_slow_share_writes_the_same_page(engine, box):
+    """The same trees where listings sleep, so the readers really run."""
+    source = os.path.join(box.work, "trees")
+    root = os.path.join(source, "hostile")
+    names_tree(os.path.join(root, "names"), True)
+    wide_tree(root)
+    links_tree(root)
+    mount, reason = slow_share(box, source)
+    if mount is None:
+        pytest.skip(f"slow share: {reason}")
+    try:
+        shown = os.path.join(mount, "hostile")
+        one = run(engine, box, 1, shown, "page.html")
+        for readers in (None, 3):
+            got = run(engine, box, readers, shown, "page.html")
+            label = f"{readers or 'the default'} readers"
+            check(got[0] == one[0], f"{label}: exit {got[0]}, not {one[0]}")
+            check(got[1] == one[1], f"{label}: the console differs")
+            check(got[2] == one[2], f"{label}: stderr {got[2]!r}")
+            check(got[3] == one[3], f"{label}: the pages differ")
+        check(one[0] == 0 and len(one[3]) > 0, f"exit {one[0]}")
+    finally:
+        subprocess.run(["fusermount3", "-u", mount])

@@ -11,6 +11,7 @@ fixed time to hope something has happened.
 import ctypes
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -35,20 +36,40 @@ HELP = (283, 244)
 # Clicked to make sure the window has the keyboard before Alt+F4.
 TITLE_FIELD = (305, 145)
 
-# Front-end control ids are 100 + the control's place in the form.
-CONTROL_IDS = {
-    "SourceField": 102, "PickSourceButton": 103, "OutputField": 105,
-    "ExtensionsField": 108, "ThumbField": 110, "ThumbPresetList": 112,
-    "CountField": 114, "CountPresetList": 116, "TitleLabel": 117,
-    "TitleField": 118, "ThemeList": 121, "BgField": 123,
-    "LanguageLabel": 124, "LanguageList": 125, "ThumbnailsCheck": 126,
-    "HelpButton": 128, "OpenHtmlButton": 129, "GenerateButton": 130,
-    "SourceLabel": 101,
-}
-INPUTS = ["PickSourceButton", "OutputField", "ExtensionsField", "ThumbField",
-          "ThumbPresetList", "CountField", "CountPresetList", "TitleField",
-          "BgField", "ThemeList", "LanguageList", "ThumbnailsCheck",
-          "HelpButton"]
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__))))
+
+
+def _source(path):
+    with open(os.path.join(SOURCE_DIR, path), encoding="utf-8") as f:
+        return f.read()
+
+
+def _form_table():
+    """The controls as the front end declares them, so a control added
+    anywhere changes no list here: the window id of each (the first id plus
+    its place in the `Control` enum) and the inputs a run locks (the rows
+    the table makes with Input, Field or List, and buttons made locked)."""
+    first = int(re.search(r"kFirstControlId\s*=\s*(\d+)",
+                          _source("frontend/win32/win32_window_system.cpp"))[1])
+    enum = re.search(r"enum class Control \{([^}]*)\}",
+                     _source("frontend/core/window_system.h"))[1]
+    names = [name.strip() for name in re.sub(r"//[^\n]*", "", enum).split(",")
+             if name.strip()]
+    rows = re.search(r"const ControlRow kRows\[\] = \{(.*?)\n\};",
+                     _source("frontend/core/form_controls.cpp"), re.S)[1]
+    locked = []
+    for made in re.finditer(r"\b(Input|Field|List|Button|Label|Row)"
+                            r"\(\s*C::(\w+)([^;]*?)\)", rows):
+        kind, name, rest = made.groups()
+        if kind in ("Input", "Field", "List") or (
+                kind == "Button" and rest.rstrip().endswith("true")):
+            locked.append(name)
+    return {name: first + place for place, name in enumerate(names)}, locked
+
+
+# Window ids of the controls, and the inputs locked during a run.
+CONTROL_IDS, INPUTS = _form_table()
 
 
 VERSION = os.environ.get("VISTRANE_VERSION", "")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/core/form_controls.h"
 #include "frontend/core/front_end.h"
 #include "frontend/core/help_window.h"
 #include "frontend/core/main_window.h"
@@ -11,22 +12,22 @@
 
 namespace {
 
-constexpr Control kInputs[] = {
-    Control::PickSourceButton, Control::OutputField,
-    Control::ExtensionsField,  Control::ThumbField,
-    Control::ThumbPresetList,  Control::CountField,
-    Control::CountPresetList,  Control::TitleField,
-    Control::BgField,          Control::ThemeList,
-    Control::LanguageList,     Control::ThumbnailsCheck,
-    Control::HelpButton,
-};
+// The inputs are what the form's table locks during a run; Generate and
+// Open HTML follow rules of their own, checked apart.
+std::vector<Control> Inputs() {
+  std::vector<Control> inputs;
+  for (const ControlRow& row : FormControls()) {
+    if (row.locked_while_running) inputs.push_back(row.control);
+  }
+  return inputs;
+}
 
 void ExpectIdle(FrontEndFixture& f, bool page_exists) {
   EXPECT_FALSE(f.state.Running);
   EXPECT_FALSE(f.state.EngineProcess.IsSet());
   EXPECT_TRUE(f.window.Enabled(Control::GenerateButton));
   EXPECT_EQ(f.Text(Control::GenerateButton), UiText(f.state, Ui::Run));
-  for (Control c : kInputs) {
+  for (Control c : Inputs()) {
     EXPECT_TRUE(f.window.Enabled(c)) << static_cast<int>(c);
   }
   EXPECT_EQ(f.window.Enabled(Control::OpenHtmlButton), page_exists);
@@ -37,12 +38,12 @@ void ExpectRunning(FrontEndFixture& f) {
   // Generate stays the one button to press: it stops the run.
   EXPECT_TRUE(f.window.Enabled(Control::GenerateButton));
   EXPECT_EQ(f.Text(Control::GenerateButton), UiText(f.state, Ui::Stop));
-  for (Control c : kInputs) {
-    EXPECT_FALSE(f.window.Enabled(c)) << static_cast<int>(c);
+  for (const ControlRow& row : FormControls()) {
+    const bool locked =
+        row.locked_while_running || row.control == Control::OpenHtmlButton;
+    EXPECT_EQ(f.window.Enabled(row.control), !locked)
+        << static_cast<int>(row.control);
   }
-  EXPECT_FALSE(f.window.Enabled(Control::OpenHtmlButton));
-  EXPECT_TRUE(f.window.Enabled(Control::SourceField));
-  EXPECT_TRUE(f.window.Enabled(Control::SourceLabel));
 }
 
 TEST(LocateEngine, TakesTheFirstExistingFileOfTheThreePlaces) {

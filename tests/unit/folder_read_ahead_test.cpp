@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +40,54 @@ void BuildTree(FakePlatform& platform) {
   platform.AddFolder("/t", top);
 }
 
+// Enters the walk's folders as the scan does, depth first; `enter` says
+// which of the folders taken are walked into. Returns the folders taken,
+// each known by the file named after its own path.
+std::vector<std::string> Walk(
+    FolderReadAhead& read_ahead, const FolderListing& top,
+    const std::function<bool(const FolderListing&)>& enter = nullptr) {
+  std::vector<std::string> order;
+  std::vector<size_t> folders_left;  // per entered folder, subfolders to take
+  auto subfolders = [](const FolderListing& listing) {
+    size_t count = 0;
+    for (const FolderListing::Entry& entry : listing.entries) {
+      count += entry.is_folder ? 1 : 0;
+    }
+    return count;
+  };
+  read_ahead.Enter("", top);
+  folders_left.push_back(subfolders(top));
+  while (!folders_left.empty()) {
+    if (folders_left.back() == 0) {
+      read_ahead.Leave();
+      folders_left.pop_back();
+      continue;
+    }
+    --folders_left.back();
+    FolderListing listing;
+    if (!read_ahead.Take(&listing)) {
+      order.emplace_back("(unreadable)");
+      continue;
+    }
+    order.emplace_back(listing.Name(0));
+    if (enter && !enter(listing)) continue;
+    read_ahead.Enter(std::string(listing.Name(0)).substr(3) + "/", listing);
+    folders_left.push_back(subfolders(listing));
+  }
+  return order;
+}
+
+std::vector<std::string> WholeWalk() {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 30; ++i) {
+    const std::string a = "/t/a" + std::to_string(i);
+    expected.push_back(a);
+    for (int j = 0; j < 3; ++j)
+      expected.push_back(a + "/b" + std::to_string(j));
+  }
+  return expected;
+}
+
 }  // namespace
 
 // The walk takes listings in its own depth-first order while readers fetch
@@ -57,8 +108,8 @@ TEST(FolderReadAhead, HandsOutListingsInWalkOrderWithinItsWindow) {
     SCOPED_TRACE(c.what);
     FakePlatform platform;
     BuildTree(platform);
-    std::atomic<int> taken{0};
     std::atomic<int> most_ahead{0};
+    std::atomic<int> taken{0};
     platform.before_listing = [&](std::string_view path) {
       // The top folder was listed by the test, not taken.
       const int ahead = platform.listings - 1 - taken;
@@ -71,64 +122,107 @@ TEST(FolderReadAhead, HandsOutListingsInWalkOrderWithinItsWindow) {
     };
     FolderListing top;
     ASSERT_TRUE(platform.ListFolder("/t", &top));
-    FolderReadAhead read_ahead(platform, "/t/", c.limits);
-    std::vector<std::string> order;
-    // The walk itself, as the scan makes it.
-    struct Frame {
-      FolderReadAhead::Ticket ticket;
-      size_t folders_left;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({read_ahead.Start("", top, '/'), 30});
-    read_ahead.Enter(stack.back().ticket);
-    while (!stack.empty()) {
-      if (stack.back().folders_left == 0) {
-        read_ahead.Leave(stack.back().ticket);
-        stack.pop_back();
-        continue;
-      }
-      --stack.back().folders_left;
-      FolderListing listing;
-      FolderReadAhead::Ticket child = nullptr;
-      ASSERT_TRUE(read_ahead.Take(stack.back().ticket, &listing, &child));
-      ++taken;
-      order.emplace_back(listing.Name(0));
-      read_ahead.Enter(child);
-      stack.push_back({child, listing.Size() > 4 ? 0u : listing.Size() - 1});
-    }
-    std::vector<std::string> expected;
-    for (int i = 0; i < 30; ++i) {
-      const std::string a = "/t/a" + std::to_string(i);
-      expected.push_back(a);
-      for (int j = 0; j < 3; ++j)
-        expected.push_back(a + "/b" + std::to_string(j));
-    }
-    EXPECT_EQ(order, expected);
+    FolderReadAhead read_ahead(platform, "/t/", '/', c.limits);
+    const std::vector<std::string> order =
+        Walk(read_ahead, top, [&](const FolderListing&) {
+          ++taken;
+          return true;
+        });
+    EXPECT_EQ(order, WholeWalk());
     EXPECT_EQ(platform.listings, 1 + 30 * 4);  // each folder read once
     EXPECT_LE(most_ahead, c.most_ahead);
   }
 }
 
-// A folder the walk does not enter (met again through a link) lets go of
-// what was read inside it; the walk goes on in order, no folder read twice.
-TEST(FolderReadAhead, SkippedFoldersFreeTheirPlace) {
+// Folders the walk does not enter (met again through a link) let go of
+// what was read inside them, and a link back to the top is not read inside
+// at all: the walk goes on in order and no folder is read twice.
+TEST(FolderReadAhead, FoldersNotEnteredLetGoOfWhatWasReadInside) {
   FakePlatform platform;
   BuildTree(platform);
-  platform.before_listing = [](std::string_view) {
+  // Each even a-folder also holds "up", a link back to the top.
+  for (int i = 0; i < 30; i += 2) {
+    const std::string a = "/t/a" + std::to_string(i);
+    platform.folders[a].push_back({"up", true});
+    platform.links[a + "/up"] = "/t";
+  }
+  platform.identities["/t"] = {1, 1, true};
+  auto& top_entries = platform.folders["/t"];
+  top_entries.insert(top_entries.begin(), {"/t", false});
+  std::mutex mutex;
+  std::vector<std::string> listed;
+  platform.before_listing = [&](std::string_view path) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::lock_guard<std::mutex> lock(mutex);
+    listed.emplace_back(path);
   };
   FolderListing top;
   ASSERT_TRUE(platform.ListFolder("/t", &top));
-  FolderReadAhead read_ahead(platform, "/t/", {4, 8, 1u << 20, 0});
-  FolderReadAhead::Ticket root = read_ahead.Start("", top, '/');
-  read_ahead.Enter(root);
-  for (int i = 0; i < 30; ++i) {
-    FolderListing listing;
-    FolderReadAhead::Ticket child = nullptr;
-    ASSERT_TRUE(read_ahead.Take(root, &listing, &child));
-    EXPECT_EQ(listing.Name(0), "/t/a" + std::to_string(i));
-    read_ahead.Skip(child);
+  const auto odd = [](std::string_view name) {
+    return (name.back() - '0') % 2 == 1;
+  };
+  std::vector<std::string> order;
+  {
+    // Its readers are done when it goes: `listed` is the whole story then.
+    FolderReadAhead read_ahead(platform, "/t/", '/', {4, 8, 1u << 20, 0});
+    // The odd a-folders and the links to the top are not walked into.
+    order = Walk(read_ahead, top, [&](const FolderListing& listing) {
+      return listing.Name(0) != "/t" && !odd(listing.Name(0));
+    });
   }
-  read_ahead.Leave(root);
-  EXPECT_LE(platform.listings, 1 + 30 * 4);
+  std::vector<std::string> expected;
+  for (const std::string& folder : WholeWalk()) {
+    const std::string a = folder.substr(0, folder.find('/', 3));
+    if (folder == a || !odd(a)) expected.push_back(folder);
+    if (folder == a + "/b2" && !odd(a)) expected.push_back("/t");
+  }
+  EXPECT_EQ(order, expected);
+  std::set<std::string> once;
+  for (const std::string& path : listed) {
+    EXPECT_TRUE(once.insert(path).second) << path << " read twice";
+    const size_t up = path.find("/up/");
+    EXPECT_TRUE(up == std::string::npos || up + 4 == path.size()) << path;
+  }
+}
+
+// Folders left before all their subfolders are taken, and unreadable ones,
+// while many readers race the walk through a window of two: a folder left
+// while a reader is inside it outlives that reader (the sanitizer builds
+// see the use after free and the races otherwise), and no listing goes
+// astray.
+TEST(FolderReadAhead, ManyShortWalksWithFoldersLeftEarly) {
+  FakePlatform platform;
+  BuildTree(platform);
+  platform.folders.erase("/t/a7/b1");  // unreadable
+  // Inner folders take a moment, so the walk often leaves a folder while
+  // a reader is still inside it.
+  platform.before_listing = [](std::string_view path) {
+    if (path.size() > 7)
+      std::this_thread::sleep_for(std::chrono::microseconds(30));
+  };
+  FolderListing top;
+  ASSERT_TRUE(platform.ListFolder("/t", &top));
+  for (int round = 0; round < 40; ++round) {
+    FolderReadAhead read_ahead(platform, "/t/", '/', {8, 2, 1u << 20, 0});
+    read_ahead.Enter("", top);
+    for (int i = 0; i < 30; ++i) {
+      FolderListing a;
+      ASSERT_TRUE(read_ahead.Take(&a));
+      ASSERT_EQ(a.Name(0), "/t/a" + std::to_string(i));
+      read_ahead.Enter("a" + std::to_string(i) + "/", a);
+      // Only the first subfolders are taken; the rest are let go.
+      for (int j = 0; j < round % 3; ++j) {
+        FolderListing b;
+        const bool ok = read_ahead.Take(&b);
+        const bool unreadable = i == 7 && j == 1;
+        ASSERT_EQ(ok, !unreadable);
+        if (ok) {
+          EXPECT_EQ(b.Name(0),
+                    std::string(a.Name(0)) + "/b" + std::to_string(j));
+        }
+      }
+      read_ahead.Leave();
+    }
+    read_ahead.Leave();
+  }
 }

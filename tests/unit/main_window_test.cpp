@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/core/form_controls.h"
 #include "frontend/core/settings.h"
 #include "tests/unit/front_end_fixture.h"
 
@@ -130,7 +131,8 @@ TEST(BuildMainWindow, WithoutSettingsShowsTheInitialFormCentred) {
 TEST(BuildMainWindow, CreatesControlsInTabOrderWithTheirLayout) {
   FrontEndFixture f;
   f.Build();
-  ASSERT_EQ(f.window.creation_order.size(), 30u);
+  // Every row once, in the enum's order, which the window ids follow.
+  ASSERT_EQ(f.window.creation_order.size(), FormControls().size());
   for (size_t i = 0; i < f.window.creation_order.size(); ++i) {
     EXPECT_EQ(f.window.creation_order[i], static_cast<Control>(i + 1));
   }

@@ -833,7 +833,12 @@ bool WicImageCodec::EncodeFromFrame(
 // and WebP decoders are extensions that may be missing.
 bool WicImageCodec::CanDecode(std::string_view extension) const {
   std::call_once(extensions_listed_, [this] {
-    IWICImagingFactory* factory = ThisThreadFactory();
+    // Asked on the engine's main thread: a factory kept for that thread
+    // would be released at process exit, after COM may have let go of the
+    // imaging library (a crash at exit seen under load), so this one lives
+    // only for the question.
+    ThreadImaging imaging;
+    IWICImagingFactory* factory = imaging.factory.Get();
     ComPointer<IEnumUnknown> decoders;
     if (factory == nullptr ||
         FAILED(factory->CreateComponentEnumerator(

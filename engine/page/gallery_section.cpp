@@ -38,6 +38,12 @@ void BuildCopyAddress(std::string* into, std::string_view copy,
 void WriteStaticThumbnails(const PageInput& input, PageStream& out,
                            std::span<const ImageEntry> images) {
   const char separator = input.Separator();
+  if (!input.copies.empty()) {
+    // Ahead of the thumbnails, so that no copy fails before it listens.
+    PutLine(out, "<script>");
+    PutFragmentLines(out, EMBEDDED_TEXT(page_copy_fallback));
+    PutLine(out, "</script>");
+  }
   PutLine(out, "<div class='gallery'>");
   ImageAddress image;
   std::string copy_address;
@@ -54,6 +60,8 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
       if (!copies->viewer.empty()) {
         BuildCopyAddress(&copy_address, copies->viewer, separator);
         PutHtmlEscaped(out, copy_address);
+        PutText(out, "' data-original='");
+        PutHtmlEscaped(out, image.address);
       } else {
         PutHtmlEscaped(out, image.address);
       }
@@ -98,6 +106,8 @@ void WriteManifest(const PageInput& input, PageStream& out,
     if (copies != nullptr && !copies->viewer.empty()) {
       BuildCopyAddress(&copy_address, copies->viewer, separator);
       PutScriptEscaped(out, copy_address);
+      PutText(out, page_records::kImageOriginal);
+      PutScriptEscaped(out, image.address);
     } else {
       PutScriptEscaped(out, image.address);
     }
@@ -120,9 +130,12 @@ void WriteManifest(const PageInput& input, PageStream& out,
   PutNumber(out, PageCount(static_cast<int64_t>(images.size()), per_page));
   PutLine(out, ";");
   PutFragmentLines(out, EMBEDDED_TEXT(page_slot_builder));
-  PutFragmentLines(out, input.copies.empty()
-                            ? EMBEDDED_TEXT(page_thumb_fill)
-                            : EMBEDDED_TEXT(page_thumb_fill_copies));
+  if (input.copies.empty()) {
+    PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_fill));
+  } else {
+    PutFragmentLines(out, EMBEDDED_TEXT(page_copy_fallback));
+    PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_fill_copies));
+  }
   PutLine(out, "</script></div>");
 }
 

@@ -1,5 +1,6 @@
 // The form of the fill for a page with copies beside it: a slot loads the
-// picture's thumbnail (g) where one was made, else the original.
+// picture's thumbnail (g) where one was made, else the original, and
+// keeps the original for a copy that does not load (copy-fallback.js).
 // The slots hold one page's pictures at a time; filling them again with the
 // page they already show would only fetch the same pictures anew.
 var thumbsPage=0;
@@ -17,6 +18,7 @@ function fillThumbs(page){
       slot.alt=m.a;
       slot.setAttribute('data-index',m.i);
       slot.style.display='';
+      slot.vtnOriginal=m.g?m.o||m.s:null;
       slot.src=m.g||m.s;
     }else{
       slot.style.display='none';

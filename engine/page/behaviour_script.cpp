@@ -22,10 +22,13 @@ void WriteCopyPath(const PageInput& input, PageStream& out) {
 
 // Keyboard opening of thumbnails, swipes and the place kept in the address
 // belong to the viewer; they come right after it in both forms.
-void WriteViewerAccess(PageStream& out) {
+void WriteViewerAccess(const PageInput& input, PageStream& out) {
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer));
   PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_keys));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_swipe));
+  if (!input.copies.empty()) {
+    PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_place_copies));
+  }
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_place));
 }
 
@@ -39,7 +42,7 @@ void WritePagedScript(const PageInput& input, PageStream& out) {
   PutText(out, "var ownFolderLabel='");
   PutText(out, OwnFolderLabel(input));
   PutLine(out, "';");
-  WriteViewerAccess(out);
+  WriteViewerAccess(input, out);
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_paged));
   PutFragmentLines(out, EMBEDDED_TEXT(page_gallery_click));
   PutFragmentLines(out, EMBEDDED_TEXT(page_table_click));
@@ -55,7 +58,7 @@ void WriteUnpagedScript(const PageInput& input, PageStream& out) {
                             : EMBEDDED_TEXT(page_unpaged_manifest_copies));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_keys));
   WriteCopyPath(input, out);
-  WriteViewerAccess(out);
+  WriteViewerAccess(input, out);
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_unpaged));
   PutFragmentLines(out, EMBEDDED_TEXT(page_dir_click_unpaged));
   PutLine(out, "</script>");

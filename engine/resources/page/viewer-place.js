@@ -12,23 +12,8 @@ var placeAwaitingBack=false;
 var placeSourceIndex=null;
 function placeIsPaged(){return typeof totalPages!=='undefined';}
 // The relative path as the page wrote it: the static thumbnails carry it in
-// their attribute, their resolved address is an absolute URL. With copies
-// beside the page it is still the original's, so a link sent to someone
-// names the picture and not a copy that the next run may rename.
-function placeImagePath(k){
-  if(typeof thumbs==='undefined')return manifest[k].o||manifest[k].s;
-  var thumb=thumbs[k];
-  return thumb.getAttribute('data-original')||thumb.getAttribute('data-full')||thumb.getAttribute('src');
-}
-// The copies a picture's address named before it named the original: the
-// grid's thumbnail on a page without paging, the viewer's copy on any page.
-function placeNamesCopy(k,path){
-  if(typeof thumbs==='undefined')return manifest[k].o!==undefined&&manifest[k].s===path;
-  var thumb=thumbs[k];
-  if(thumb.getAttribute('data-full')===null)return false;
-  return thumb.getAttribute('src')===path||(thumb.getAttribute('data-original')!==null&&thumb.getAttribute('data-full')===path);
-}
-var placeCopyPath=/^[^/]+_files\/[gv][0-9a-f]{16}\.jpg$/;
+// their attribute, their resolved address is an absolute URL.
+function placeImagePath(k){return typeof thumbs!=='undefined'?thumbs[k].getAttribute('src'):manifest[k].s;}
 function placeFragment(k){
   var parts=[];
   if(placeIsPaged())parts.push('page='+window.currentPage);
@@ -69,17 +54,10 @@ function placeWrite(fragment,push,state){
 }
 function placeFindImage(position,path){
   var count=manifest.length;
-  var inRange=position>=0&&position<count;
-  if(path===null)return inRange?position:-1;
-  if(inRange&&placeImagePath(position)===path)return position;
-  var k;
-  for(k=0;k<count;k++){if(placeImagePath(k)===path)return k;}
-  if(!placeCopyPath.test(path))return -1;
-  // A copy's name holds no path, and a run with other settings names the
-  // copies anew: the position stands for a copy that is no longer there.
-  if(inRange&&placeNamesCopy(position,path))return position;
-  for(k=0;k<count;k++){if(placeNamesCopy(k,path))return k;}
-  return inRange?position:-1;
+  if(path===null)return position>=0&&position<count?position:-1;
+  if(position>=0&&position<count&&placeImagePath(position)===path)return position;
+  for(var k=0;k<count;k++){if(placeImagePath(k)===path)return k;}
+  return -1;
 }
 function placeRead(hash){
   var page=0,position=-1,path=null;

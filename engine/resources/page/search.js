@@ -15,7 +15,7 @@ document.addEventListener('DOMContentLoaded',function(){
   // The manifest's fields: engine/page/page_records.h.
   var lowerNames=null;
   var lowered=0;
-  var loweringTimer=0;
+  var preparing=false;
   // Manifest positions of the matches: a query that matches a million names
   // costs one typed array, and list items exist only for the rows in view.
   var hits=null;
@@ -60,12 +60,23 @@ document.addEventListener('DOMContentLoaded',function(){
   // Names and query are compared lower-cased and composed, so a name stored
   // decomposed (made on macOS, unpacked from some archives) is found by the
   // composed text a keyboard types, and the other way round. A name is put
-  // in this form once; the shown name stays as stored. Text below U+0300
-  // is composed already and composes with nothing before it, so most
-  // names skip the composing step, which costs four times the lowering.
-  var mayCompose=/[\u0300-\uffff]/;
+  // in this form once; the shown name stays as stored. Text below U+0300,
+  // Hangul syllables, CJK ideographs and kana are composed already and
+  // compose with nothing before them, so most names skip the composing
+  // step, which costs four times the lowering; a Hangul name meets it only
+  // with a conjoining jamo, which is how a decomposed Hangul name is stored.
+  var mayCompose=/[\u0300-\u3040\u3097-\u30a0\u30fb-\u33ff\u4dc0-\u4dff\ua000-\uabff\ud7a4-\uffff]/;
+  // A name with neither a capital nor such a letter is its own search form
+  // and is kept as it is, which a test finds sooner than the lowering
+  // (four times sooner for Hangul, where the lowering asks the system's
+  // Unicode library); a name that starts with a capital, as a camera's
+  // does, is lowered without that test.
+  var mayChange=/[A-Z\u00c0-\u3040\u3097-\u30a0\u30fb-\u33ff\u4dc0-\u4dff\ua000-\uabff\ud7a4-\uffff]/;
   function searchForm(text){
-    var lower=String(text).toLowerCase();
+    var name=String(text);
+    var first=name.charCodeAt(0);
+    if(!(first>=65&&first<=90)&&!mayChange.test(name))return name;
+    var lower=name.toLowerCase();
     return mayCompose.test(lower)?lower.normalize('NFC'):lower;
   }
   function lowerUpTo(end){
@@ -76,15 +87,25 @@ document.addEventListener('DOMContentLoaded',function(){
     lowerUpTo(manifest.length);
     return lowerNames;
   }
-  // Opening the popup lower-cases the names in slices between frames: at a
-  // million names that is a tenth of a second the opening does not wait
-  // for, and a key typed before the end finishes the rest itself.
+  // Opening the popup prepares the names in slices of a few milliseconds
+  // between frames: at a million names that is a tenth of a second the
+  // opening does not wait for, and a key typed before the end finishes the
+  // rest itself. A slice hands over to the next through a message, as a
+  // chain of timers is held back 4 ms a link and would leave most names to
+  // the first key.
+  var sliceChannel=typeof MessageChannel==='function'?new MessageChannel():null;
+  function nextSlice(){if(sliceChannel)sliceChannel.port2.postMessage(0);else setTimeout(prepareSlice,0);}
+  function prepareSlice(){
+    var until=performance.now()+4;
+    while(lowered<manifest.length&&performance.now()<until)lowerUpTo(Math.min(manifest.length,lowered+2000));
+    preparing=lowered<manifest.length;
+    if(preparing)nextSlice();
+  }
+  if(sliceChannel)sliceChannel.port1.onmessage=prepareSlice;
   function prepareNames(){
-    if(loweringTimer||lowered===manifest.length)return;
-    loweringTimer=setTimeout(function slice(){
-      lowerUpTo(Math.min(manifest.length,lowered+20000));
-      loweringTimer=lowered<manifest.length?setTimeout(slice,0):0;
-    },0);
+    if(preparing||lowered===manifest.length)return;
+    preparing=true;
+    nextSlice();
   }
   // A query that contains the previous one can only narrow its matches, so
   // typing on scans the last matches rather than every name.

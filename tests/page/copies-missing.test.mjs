@@ -9,6 +9,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 import { makeTempDir, runEngine, sleep, useBrowser, waitForViewerImage, withGallery, writeImageTree } from './harness.mjs';
 
 const getBrowser = useBrowser();
@@ -20,13 +21,17 @@ const copyPath = /^index_files\/[gv][0-9a-f]{16}\.jpg$/;
 
 // Three PNGs and a TIFF (which browsers cannot show: its viewer opens a
 // JPEG copy) with their copies beside the page.
-function buildCopiesGallery(args) {
-  const srcDir = path.join(makeTempDir(), 'pics');
+// `out` is the page's path from the photos' folder.
+function buildCopiesGallery(args, out = 'index.html') {
+  const root = makeTempDir();
+  const srcDir = path.join(root, 'pics');
   fs.mkdirSync(srcDir, { recursive: true });
+  fs.mkdirSync(path.join(root, 'site'));
   writeImageTree(srcDir, pngs, [320, 240]);
   const made = spawnSync('convert', ['-size', '320x240', 'gradient:red-blue', path.join(srcDir, tiff)]);
   assert.equal(made.status, 0, 'ImageMagick makes the TIFF');
-  return { srcDir, ...runEngine(srcDir, ['--thumbnails', '-e', 'png,tif', ...args]) };
+  const page = runEngine(srcDir, ['--thumbnails', '-e', 'png,tif', ...args], out);
+  return { srcDir, pageDir: path.dirname(page.pagePath), localUrl: pathToFileURL(root).href + '/', ...page };
 }
 
 // The shown grid cells in order: what each asks for now and whether it shows.
@@ -54,29 +59,35 @@ const forms = [
 ];
 
 describe('a page without its copies folder', () => {
-  // [what is gone besides the copies, the names that must still show]
+  // [what is gone besides the copies, the names that must still show,
+  //  the page's path from the photos]
   const losses = [
-    ['nothing else', [], pngs],
-    ['one original too', ['trip/b.png'], ['a.png', 'trip/c d.png']],
+    ['nothing else', [], pngs, 'index.html'],
+    ['one original too', ['trip/b.png'], ['a.png', 'trip/c d.png'], 'index.html'],
+    ['nothing else, the page in another folder', [], pngs, '../site/index.html'],
   ];
   for (const [form, args, pages] of forms) {
-    for (const [loss, gone, showing] of losses) {
+    for (const [loss, gone, showing, out] of losses) {
       test(`${form}, ${loss}: each cell falls back to its original once`, async () => {
-        const gallery = buildCopiesGallery(args);
-        fs.rmSync(path.join(gallery.srcDir, 'index_files'), { recursive: true });
+        const gallery = buildCopiesGallery(args, out);
+        // The originals as the page names them, from its own folder.
+        const base = path.relative(gallery.pageDir, gallery.srcDir).split(path.sep).join('/');
+        const named = (name) => (base ? `${base}/${name}` : name);
+        fs.rmSync(path.join(gallery.pageDir, 'index_files'), { recursive: true });
         for (const name of gone) fs.rmSync(path.join(gallery.srcDir, name));
-        await withGallery(getBrowser(), gallery, async ({ page, requests, folderUrl }) => {
+        await withGallery(getBrowser(), gallery, async ({ page, requests }) => {
           for (const [number, names] of pages) {
             if (number > 1) await page.evaluate((p) => showPage(p), number);
             const grid = await settledGrid(page);
-            assert.deepEqual(grid.map((cell) => cell.src), names, `page ${number}: the originals are asked for`);
+            assert.deepEqual(grid.map((cell) => cell.src), names.map(named), `page ${number}: the originals are asked for`);
             assert.deepEqual(grid.filter((cell) => cell.shown).map((cell) => cell.src),
-              names.filter((name) => showing.includes(name)));
+              names.filter((name) => showing.includes(name)).map(named));
           }
-          const asked = requests.filter((url) => url.startsWith(folderUrl) && !url.endsWith('.html'))
-            .map((url) => decodeURIComponent(url.slice(folderUrl.length)));
+          const pageFolder = pathToFileURL(gallery.pageDir).href + '/';
+          const asked = requests.filter((url) => !url.endsWith('.html'))
+            .map((url) => path.posix.relative(pageFolder, decodeURIComponent(url)) || url);
           const count = (name) => asked.filter((p) => p === name).length;
-          for (const name of all) assert.equal(count(name), 1, `${name} asked for once`);
+          for (const name of all) assert.equal(count(named(name)), 1, `${name} asked for once`);
           assert.equal(asked.filter((p) => copyPath.test(p)).length, all.length, 'each copy asked for once');
         });
       });

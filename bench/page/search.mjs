@@ -72,21 +72,22 @@ function writePage(engine, root, name) {
   return pathToFileURL(path.join(root, name)).href;
 }
 
-// One load: the popup opened, and once it is drawn the key typed into the
-// field as an input event; the time to the result list and to the frame
+// One load: the popup opened and the key typed into the field as an input
+// event, at once (in the click's own task: every name is still to prepare)
+// or once the popup is drawn; the time to the result list and to the frame
 // after it, and the matches found.
-async function firstKey(browser, url, key) {
+async function firstKey(browser, url, key, when) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   page.setDefaultNavigationTimeout(0);
   page.setDefaultTimeout(0);
   await page.route('**/*', (route) => (route.request().url().startsWith('file:') ? route.continue() : route.abort()));
   await page.goto(url, { waitUntil: 'load' });
-  const result = await page.evaluate(async (typed) => {
+  const result = await page.evaluate(async ([typed, at]) => {
     const field = document.getElementById('search-input');
     const list = document.getElementById('search-results');
     document.querySelector('.search-btn').click();
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    if (at === 'drawn') await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
     const t0 = performance.now();
     field.value = typed;
     field.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: typed }));
@@ -95,10 +96,31 @@ async function firstKey(browser, url, key) {
     const painted = performance.now() - t0;
     const first = list.querySelector('li[data-index]');
     return { listed, painted, matches: first ? Number(first.getAttribute('aria-setsize')) : 0 };
-  }, key);
+  }, [key, when]);
   await context.close();
   if (result.matches !== count) throw new Error(`${url}: "${key}" found ${result.matches} of ${count}`);
   return result;
+}
+
+// Paired runs, each pair in the other order than the one before, so that
+// a drift in the machine's load weighs on both pages alike.
+async function measure(browser, set, urls, when) {
+  const key = nameSets[set][1];
+  const times = { reference: [], candidate: [] };
+  for (let k = 0; k < runs; k++) {
+    const order = k % 2 ? ['candidate', 'reference'] : ['reference', 'candidate'];
+    for (const role of order) times[role].push(await firstKey(browser, urls[role], key, when));
+  }
+  const of = (role, field) => median(times[role].map((t) => t[field]));
+  const pairs = (field) => median(times.candidate.map((t, k) => t[field] / times.reference[k][field]));
+  const row = (label, field) =>
+    `  ${label.padEnd(16)} reference ${ms(of('reference', field))}  candidate ${ms(of('candidate', field))}  ` +
+    `ratio ${(of('candidate', field) / of('reference', field)).toFixed(3)}x (median of pairs ${pairs(field).toFixed(3)}x)`;
+  return [
+    `\n${set}: first key "${key}" ${when === 'drawn' ? 'once the popup is drawn' : 'as the popup opens'}`,
+    row('to the list', 'listed'),
+    row('to the frame', 'painted'),
+  ];
 }
 
 const browser = await launchBrowser();
@@ -111,22 +133,11 @@ try {
       reference: writePage(engines.reference, root, 'reference.html'),
       candidate: writePage(engines.candidate, root, 'candidate.html'),
     };
-    const times = { reference: [], candidate: [] };
-    for (let k = 0; k < runs; k++) {
-      const order = k % 2 ? ['candidate', 'reference'] : ['reference', 'candidate'];
-      for (const role of order) times[role].push(await firstKey(browser, urls[role], nameSets[set][1]));
-    }
-    const of = (role, field) => median(times[role].map((t) => t[field]));
-    const pairs = (field) => median(times.candidate.map((t, k) => t[field] / times.reference[k][field]));
-    for (const line of [
-      `\n${set}: first key "${nameSets[set][1]}" after the popup is drawn`,
-      `  to the list      reference ${ms(of('reference', 'listed'))}  candidate ${ms(of('candidate', 'listed'))}  ` +
-        `ratio ${(of('candidate', 'listed') / of('reference', 'listed')).toFixed(3)}x (median of pairs ${pairs('listed').toFixed(3)}x)`,
-      `  to the frame     reference ${ms(of('reference', 'painted'))}  candidate ${ms(of('candidate', 'painted'))}  ` +
-        `ratio ${(of('candidate', 'painted') / of('reference', 'painted')).toFixed(3)}x (median of pairs ${pairs('painted').toFixed(3)}x)`,
-    ]) {
-      report.push(line);
-      console.log(line);
+    for (const when of ['at once', 'drawn']) {
+      for (const line of await measure(browser, set, urls, when)) {
+        report.push(line);
+        console.log(line);
+      }
     }
   }
 } finally {

@@ -62,26 +62,33 @@ document.addEventListener('DOMContentLoaded',function(){
   // composed text a keyboard types, and the other way round. A name is put
   // in this form once; the shown name stays as stored. Text below U+0300,
   // Hangul syllables, CJK ideographs and kana are composed already and
-  // compose with nothing before them, so most names skip the composing
-  // step, which costs four times the lowering; a Hangul name meets it only
-  // with a conjoining jamo, which is how a decomposed Hangul name is stored.
-  var mayCompose=/[\u0300-\u3040\u3097-\u30a0\u30fb-\u33ff\u4dc0-\u4dff\ua000-\uabff\ud7a4-\uffff]/;
-  // A name with neither a capital nor such a letter is its own search form
-  // and is kept as it is, which a test finds sooner than the lowering
-  // (four times sooner for Hangul, where the lowering asks the system's
-  // Unicode library); a name that starts with a capital, as a camera's
-  // does, is lowered without that test.
-  var mayChange=/[A-Z\u00c0-\u3040\u3097-\u30a0\u30fb-\u33ff\u4dc0-\u4dff\ua000-\uabff\ud7a4-\uffff]/;
+  // compose with nothing before them (a Hangul name meets the composing
+  // only with a conjoining jamo, which is how a decomposed one is stored),
+  // so most names skip the composing step, which costs four times the
+  // lowering; a name with nothing to lower either (no letter of the Latin
+  // blocks, where every capital below U+0300 is) is its own search form. A name
+  // is read once, a character at a time, which costs less than a test by a
+  // regular expression and far less than the lowering, which for Hangul
+  // asks the system's Unicode library.
+  function composedLetter(c){return (c>=0xac00&&c<=0xd7a3)||(c>=0x4e00&&c<=0x9fff)||(c>=0x3041&&c<=0x3096)||(c>=0x30a1&&c<=0x30fa)||(c>=0x3400&&c<=0x4dbf);}
   function searchForm(text){
     var name=String(text);
-    var first=name.charCodeAt(0);
-    if(!(first>=65&&first<=90)&&!mayChange.test(name))return name;
-    var lower=name.toLowerCase();
-    return mayCompose.test(lower)?lower.normalize('NFC'):lower;
+    var capital=false;
+    for(var i=0;i<name.length;i++){
+      var c=name.charCodeAt(i);
+      if(c<0x41||(c>0x5a&&c<0xc0))continue;
+      if(c<0x300){capital=true;continue;}
+      if(!composedLetter(c))return name.toLowerCase().normalize('NFC');
+    }
+    return capital?name.toLowerCase():name;
   }
   function lowerUpTo(end){
     if(!lowerNames){lowerNames=new Array(manifest.length);hits=new Int32Array(manifest.length);}
-    for(;lowered<end;lowered++)lowerNames[lowered]=searchForm(manifest[lowered].a);
+    // Local names in the loop: a million loads and stores of the closure's
+    // own variables cost as much as the test each name gets.
+    var names=lowerNames,records=manifest,k=lowered;
+    for(;k<end;k++)names[k]=searchForm(records[k].a);
+    lowered=k;
   }
   function lowerCaseNames(){
     lowerUpTo(manifest.length);

@@ -71,8 +71,14 @@ document.addEventListener('DOMContentLoaded',function(){
   // regular expression and far less than the lowering, which for Hangul
   // asks the system's Unicode library.
   function composedLetter(c){return (c>=0xac00&&c<=0xd7a3)||(c>=0x4e00&&c<=0x9fff)||(c>=0x3041&&c<=0x3096)||(c>=0x30a1&&c<=0x30fa)||(c>=0x3400&&c<=0x4dbf);}
+  // A name that starts with a capital, as a camera's does, is lowered in
+  // any case, and one test tells whether anything in it may compose (the
+  // test fails at once on text the browser holds one byte a character).
+  var beyondLatin=/[\u0300-\uffff]/;
   function searchForm(text){
     var name=String(text);
+    var first=name.charCodeAt(0);
+    if(first>=0x41&&first<=0x5a&&!beyondLatin.test(name))return name.toLowerCase();
     var capital=false;
     for(var i=0;i<name.length;i++){
       var c=name.charCodeAt(i);

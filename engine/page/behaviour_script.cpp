@@ -26,6 +26,9 @@ void WriteViewerAccess(const PageInput& input, PageStream& out) {
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer));
   PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_keys));
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_swipe));
+  if (!input.copies.empty()) {
+    PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_place_copies));
+  }
   PutFragmentLines(out, EMBEDDED_TEXT(page_viewer_place));
   if (input.hasVideos) PutFragmentLines(out, EMBEDDED_TEXT(page_video_viewer));
 }

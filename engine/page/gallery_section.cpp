@@ -103,6 +103,12 @@ bool HasDenseCopy(const ImageCopies* copies) {
 void WriteStaticThumbnails(const PageInput& input, PageStream& out,
                            std::span<const ImageEntry> images) {
   const char separator = input.Separator();
+  if (!input.copies.empty()) {
+    // Ahead of the thumbnails, so that no copy fails before it listens.
+    PutLine(out, "<script>");
+    PutFragmentLines(out, EMBEDDED_TEXT(page_copy_fallback));
+    PutLine(out, "</script>");
+  }
   PutLine(out, "<div class='gallery'>");
   ImageAddress image;
   std::string copy_address;
@@ -131,6 +137,8 @@ void WriteStaticThumbnails(const PageInput& input, PageStream& out,
         BuildCopyAddress(&copy_address, input.copiesBase, copies->viewer,
                          separator);
         PutHtmlEscaped(out, copy_address);
+        PutText(out, "' data-original='");
+        PutHtmlEscaped(out, image.address);
       } else {
         PutHtmlEscaped(out, image.address);
       }
@@ -184,6 +192,8 @@ void WriteManifest(const PageInput& input, PageStream& out,
       BuildCopyAddress(&copy_address, input.copiesBase, copies->viewer,
                        separator);
       PutScriptEscaped(out, copy_address);
+      PutText(out, page_records::kImageOriginal);
+      PutScriptEscaped(out, image.address);
     } else {
       PutScriptEscaped(out, image.address);
     }
@@ -221,9 +231,12 @@ void WriteManifest(const PageInput& input, PageStream& out,
     PutFragmentLines(out, EMBEDDED_TEXT(page_video_cells));
     PutFragmentLines(out, EMBEDDED_TEXT(page_video_slots));
   }
-  PutFragmentLines(out, input.copies.empty()
-                            ? EMBEDDED_TEXT(page_thumb_fill)
-                            : EMBEDDED_TEXT(page_thumb_fill_copies));
+  if (input.copies.empty()) {
+    PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_fill));
+  } else {
+    PutFragmentLines(out, EMBEDDED_TEXT(page_copy_fallback));
+    PutFragmentLines(out, EMBEDDED_TEXT(page_thumb_fill_copies));
+  }
   PutLine(out, "</script></div>");
 }
 

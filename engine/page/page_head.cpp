@@ -197,6 +197,19 @@ void WriteStyleSheet(const PageInput& input, PageStream& out) {
           ".mfp-wrap .mfp-btn-slideshow:focus-visible{opacity:1;"
           "outline:3px solid #4a90d9;outline-offset:2px}"
           ".mfp-wrap .mfp-image-holder .mfp-close:focus-visible{width:44px}");
+  // The caption is as wide as the picture, so a tall picture's long name
+  // wrapped into a column that ran below the window, under the counter. It
+  // now spans the window's width under the picture and grows upwards from
+  // the line it has always stood on, over the picture's foot, where a dark
+  // halo keeps it readable; the counter keeps its own room beside it.
+  PutLine(out,
+          ".mfp-wrap .mfp-bottom-bar{display:flex;align-items:flex-start;"
+          "gap:12px;top:auto;bottom:18px;margin-top:0;left:50%;"
+          "width:max(100%,min(100vw - 16px,40em));transform:translateX(-50%);"
+          "text-shadow:0 0 3px #000,0 0 1px #000}.mfp-wrap .mfp-title{"
+          "flex:1 1 auto;"
+          "min-width:0;padding-right:0;overflow-wrap:anywhere}"
+          ".mfp-wrap .mfp-counter{position:static;flex:none}");
 }
 
 }  // namespace

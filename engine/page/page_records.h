@@ -9,9 +9,12 @@
 // search and place scripts.
 //   s  string  the picture's address from the page's folder: the image base
 //              followed by the web path (every name encoded to reach its
-//              file); also the path the address keeps for the viewer. With
+//              file); also the path the address keeps for the viewer (o where a
+//              record has it). With
 //              copies, a picture browsers cannot show has its viewer copy
 //              here instead (a path inside the page's _files folder)
+//   o  string  only where s is a viewer copy: the picture's own address,
+//              which the reader's place names and the grid falls back to
 //   g  string  only with copies: the thumbnail the grid loads, a path inside
 //              the page's _files folder; absent, the grid loads s
 //   x  string  only with g and a denser copy of it: the slot's srcset, g for
@@ -53,8 +56,10 @@
 namespace page_records {
 
 // manifest.push({s:'...',a:'...',i:0,p:1}); with copies
-// {s:'...',g:'...',x:'... 2x, ... 3x',...} and for a video {...,p:1,v:3}
+// {s:'...',o:'...',g:'...',x:'... 2x, ... 3x',...} and for a video
+// {...,p:1,v:3}
 inline constexpr std::string_view kImageOpen = "manifest.push({s:'";
+inline constexpr std::string_view kImageOriginal = "',o:'";
 inline constexpr std::string_view kImageThumbnail = "',g:'";
 inline constexpr std::string_view kImageSourceSet = "',x:'";
 inline constexpr std::string_view kImageName = "',a:'";

@@ -200,6 +200,14 @@ describe('search across Unicode forms', () => {
     'café noir',
     nfd('Émile'),
     'plain',
+    '제주 바다',
+    // A syllable and a trailing jamo, as some tools store 각.
+    '\uac00\u11a8 모음',
+    nfd('がくせい'),
+    'ガイド',
+    // A compatibility ideograph, which composing turns into its unified one.
+    '\uf900 古',
+    'DSC 제주 밤',
   ];
   // [typed, the stored names it finds]
   const cases = [
@@ -211,6 +219,12 @@ describe('search across Unicode forms', () => {
     // Accents count: a plain e finds école by its last letter, not café.
     ['e', [stored[0], stored[3]]],
     ['\u0301', []],
+    [nfd('제주'), [stored[5], stored[10]]],
+    ['dsc 제주', [stored[10]]],
+    ['각', [stored[6]]],
+    ['が', [stored[7]]],
+    [nfd('ガイ'), [stored[8]]],
+    ['\u8c48', [stored[9]]],
   ];
   for (const [mode, args] of [
     ['paged', ['-p', '2']],

@@ -277,6 +277,8 @@ test('Space on the player plays and pauses it; Space elsewhere in the viewer run
     await page.waitForFunction(() => document.activeElement?.classList.contains('mfp-wrap'));
     const state = () => page.evaluate(() => ({ show: slideshowRunning, paused: document.querySelector('.mfp-content .vtn-player').paused }));
     await page.focus('.mfp-content .vtn-player');
+    // On a busy machine the key can come before the focus has landed.
+    await page.waitForFunction(() => document.activeElement?.classList.contains('vtn-player'));
     const steps = [
       [{ show: false, paused: false }, 'Space on the player plays it'],
       [{ show: false, paused: true }, 'and pauses it'],

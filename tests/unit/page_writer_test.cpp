@@ -474,15 +474,16 @@ TEST(WriteGalleryPageTest, CopiesLeadTheGridAndTheViewerWhereTheyExist) {
   } cases[] = {
       {10,
        {"manifest.push({s:'a.jpg',g:'my%23page_files/g1.jpg',a:'a',i:0,p:1});",
-        "manifest.push({s:'my%23page_files/v2.jpg',g:'my%23page_files/"
-        "g2.jpg',a:'b',i:1,p:1});",
+        "manifest.push({s:'my%23page_files/v2.jpg',o:'b.heic',g:'my%23page_"
+        "files/g2.jpg',a:'b',i:1,p:1});",
         "manifest.push({s:'c.jpg',a:'c',i:2,p:1});"}},
       {0,
        {"<img class='thumb' src='my%23page_files/g1.jpg' data-full='a.jpg' "
         "data-index='0' alt='a' loading='lazy' decoding='async' tabindex='0' "
         "role='button'>",
         "<img class='thumb' src='my%23page_files/g2.jpg' "
-        "data-full='my%23page_files/v2.jpg' data-index='1' alt='b' "
+        "data-full='my%23page_files/v2.jpg' data-original='b.heic' "
+        "data-index='1' alt='b' "
         "loading='lazy' decoding='async' tabindex='0' role='button'>",
         "<img class='thumb' src='c.jpg' data-index='2' alt='c' loading='lazy' "
         "decoding='async' tabindex='0' role='button'>"}},
@@ -498,9 +499,11 @@ TEST(WriteGalleryPageTest, CopiesLeadTheGridAndTheViewerWhereTheyExist) {
     for (const char* line : c.lines) {
       EXPECT_EQ(CountOf(page, std::string(line) + "\r\n"), 1u) << line;
     }
-    EXPECT_EQ(CountOf(page, c.per_page > 0 ? "slot.src=m.g||m.s;"
-                                           : "getAttribute('data-full')"),
-              1u);
+    EXPECT_EQ(
+        CountOf(page, c.per_page > 0
+                          ? "slot.src=m.g||m.s;"
+                          : "var full=thumbs[k].getAttribute('data-full');"),
+        1u);
   }
 }
 

@@ -15,7 +15,7 @@ document.addEventListener('DOMContentLoaded',function(){
   // The manifest's fields: engine/page/page_records.h.
   var lowerNames=null;
   var lowered=0;
-  var loweringTimer=0;
+  var preparing=false;
   // Manifest positions of the matches: a query that matches a million names
   // costs one typed array, and list items exist only for the rows in view.
   var hits=null;
@@ -60,31 +60,65 @@ document.addEventListener('DOMContentLoaded',function(){
   // Names and query are compared lower-cased and composed, so a name stored
   // decomposed (made on macOS, unpacked from some archives) is found by the
   // composed text a keyboard types, and the other way round. A name is put
-  // in this form once; the shown name stays as stored. Text below U+0300
-  // is composed already and composes with nothing before it, so most
-  // names skip the composing step, which costs four times the lowering.
-  var mayCompose=/[\u0300-\uffff]/;
+  // in this form once; the shown name stays as stored. Text below U+0300,
+  // Hangul syllables, CJK ideographs and kana are composed already and
+  // compose with nothing before them (a Hangul name meets the composing
+  // only with a conjoining jamo, which is how a decomposed one is stored),
+  // so most names skip the composing step, which costs four times the
+  // lowering; a name with nothing to lower either (no letter of the Latin
+  // blocks, where every capital below U+0300 is) is its own search form. A name
+  // is read once, a character at a time, which costs less than a test by a
+  // regular expression and far less than the lowering, which for Hangul
+  // asks the system's Unicode library.
+  function composedLetter(c){return (c>=0xac00&&c<=0xd7a3)||(c>=0x4e00&&c<=0x9fff)||(c>=0x3041&&c<=0x3096)||(c>=0x30a1&&c<=0x30fa)||(c>=0x3400&&c<=0x4dbf);}
+  // A name that starts with a capital, as a camera's does, is lowered in
+  // any case, and one test tells whether anything in it may compose (the
+  // test fails at once on text the browser holds one byte a character).
+  var beyondLatin=/[\u0300-\uffff]/;
   function searchForm(text){
-    var lower=String(text).toLowerCase();
-    return mayCompose.test(lower)?lower.normalize('NFC'):lower;
+    var name=String(text);
+    var first=name.charCodeAt(0);
+    if(first>=0x41&&first<=0x5a&&!beyondLatin.test(name))return name.toLowerCase();
+    var capital=false;
+    for(var i=0;i<name.length;i++){
+      var c=name.charCodeAt(i);
+      if(c<0x41||(c>0x5a&&c<0xc0))continue;
+      if(c<0x300){capital=true;continue;}
+      if(!composedLetter(c))return name.toLowerCase().normalize('NFC');
+    }
+    return capital?name.toLowerCase():name;
   }
   function lowerUpTo(end){
     if(!lowerNames){lowerNames=new Array(manifest.length);hits=new Int32Array(manifest.length);}
-    for(;lowered<end;lowered++)lowerNames[lowered]=searchForm(manifest[lowered].a);
+    // Local names in the loop: a million loads and stores of the closure's
+    // own variables cost as much as the test each name gets.
+    var names=lowerNames,records=manifest,k=lowered;
+    for(;k<end;k++)names[k]=searchForm(records[k].a);
+    lowered=k;
   }
   function lowerCaseNames(){
     lowerUpTo(manifest.length);
     return lowerNames;
   }
-  // Opening the popup lower-cases the names in slices between frames: at a
-  // million names that is a tenth of a second the opening does not wait
-  // for, and a key typed before the end finishes the rest itself.
+  // Opening the popup prepares the names in slices of a few milliseconds
+  // between frames: at a million names that is a tenth of a second the
+  // opening does not wait for, and a key typed before the end finishes the
+  // rest itself. A slice hands over to the next through a message, as a
+  // chain of timers is held back 4 ms a link and would leave most names to
+  // the first key.
+  var sliceChannel=typeof MessageChannel==='function'?new MessageChannel():null;
+  function nextSlice(){if(sliceChannel)sliceChannel.port2.postMessage(0);else setTimeout(prepareSlice,0);}
+  function prepareSlice(){
+    var until=performance.now()+4;
+    while(lowered<manifest.length&&performance.now()<until)lowerUpTo(Math.min(manifest.length,lowered+2000));
+    preparing=lowered<manifest.length;
+    if(preparing)nextSlice();
+  }
+  if(sliceChannel)sliceChannel.port1.onmessage=prepareSlice;
   function prepareNames(){
-    if(loweringTimer||lowered===manifest.length)return;
-    loweringTimer=setTimeout(function slice(){
-      lowerUpTo(Math.min(manifest.length,lowered+20000));
-      loweringTimer=lowered<manifest.length?setTimeout(slice,0):0;
-    },0);
+    if(preparing||lowered===manifest.length)return;
+    preparing=true;
+    nextSlice();
   }
   // A query that contains the previous one can only narrow its matches, so
   // typing on scans the last matches rather than every name.

@@ -1,6 +1,7 @@
 // The form of the fill for a page with copies beside it: a slot loads the
 // picture's thumbnail (g) where one was made, else the original, and a
-// screen denser than 2 device pixels per CSS pixel the denser copy in x.
+// screen denser than 2 device pixels per CSS pixel the denser copy in x;
+// it keeps the original for a copy that does not load (copy-fallback.js).
 // The slots hold one page's pictures at a time; filling them again with the
 // page they already show would only fetch the same pictures anew.
 var thumbsPage=0;
@@ -20,6 +21,7 @@ function fillThumbs(page){
       slot.setAttribute('data-index',m.i);
       slot.style.display='';
       if(m.x)slot.srcset=m.x;
+      slot.vtnOriginal=m.g&&m.v===undefined?m.o||m.s:null;
       slot.src=m.g||m.s;
     }else{
       slot.style.display='none';

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "platform/name_order.h"
 #include "platform/user_environment.h"
@@ -565,4 +566,50 @@ TEST_F(PlatformTest, LeftoversOfAnyTargetGoButALiveWritersFileStays) {
   EXPECT_EQ(left[1], "g0123456789abcdef.jpg");
   EXPECT_EQ(left[2], "notes.tmp");
   ASSERT_TRUE(live->Commit());
+}
+
+// The scan's readers list folders while the copy workers write beside
+// them: the file system keeps what a listing learns and every new output
+// file asks, from any number of threads at once (ThreadSanitizer reports
+// any member read outside its lock).
+TEST_F(PlatformTest, FileSystemServesListingsAndWritesFromManyThreadsAtOnce) {
+  constexpr int kThreads = 6;
+  constexpr int kFoldersEach = 40;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int f = 0; f < kFoldersEach; ++f) {
+      fs::create_directories(root_ / ("d" + std::to_string(t)) /
+                             std::to_string(f));
+    }
+  }
+  FileSystem& files = platform_->Files();
+  const char separator = platform_->Separator();
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string own = Path("d" + std::to_string(t)) + separator;
+      for (int f = 0; f < kFoldersEach; ++f) {
+        const std::string folder = own + std::to_string(f);
+        FolderListing listing;
+        if (!files.ListFolder(folder, &listing)) ++failures[t];
+        std::unique_ptr<OutputFile> out =
+            files.CreateOutputFile(folder + separator + "g.jpg");
+        if (!out->Write("copy") || !out->Commit()) ++failures[t];
+        FileStatus status;
+        if (!files.ReadFileStatus(folder + separator + "g.jpg", &status) ||
+            status.size != 4) {
+          ++failures[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[t], 0) << "thread " << t;
+    for (int f = 0; f < kFoldersEach; ++f) {
+      const fs::path folder =
+          root_ / ("d" + std::to_string(t)) / std::to_string(f);
+      EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"g.jpg"}) << folder;
+    }
+  }
 }

@@ -310,6 +310,7 @@ class Win32FileSystem : public FileSystem {
                                      int* error_code) override {
     return LockWin32File(path, error_code);
   }
+
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {
     if (IsDevicePath(path) || !QueryFileIdentity(LongPath(path), out)) {
       return false;

@@ -38,13 +38,14 @@ constexpr bool IsKoreanLanguageId(uint16_t id) {
   return (id & 0x3FF) == (kKoreanLanguageId & 0x3FF);
 }
 
-// Used by the main thread only, unlike Files(), which any thread may use.
+// The process, the console and the environment, which only the main thread
+// uses; a pool's threads are handed Files() alone.
 class Platform {
  public:
   virtual ~Platform() = default;
 
-  // The machine's files and folders. The file system is an object of its
-  // own, so a const platform still reaches it whole.
+  // The machine's files and folders, safe from any thread. The file system
+  // is an object of its own, so a const platform still reaches it whole.
   virtual FileSystem& Files() const = 0;
 
   // --- process ---

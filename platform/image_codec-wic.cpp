@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -23,6 +22,7 @@
 #include "platform/exif_orientation.h"
 #include "platform/image_codec.h"
 #include "platform/jpeg_frame.h"
+#include "platform/wic_support.h"
 #include "platform/win32/com_pointer.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/scoped_handle.h"
@@ -52,41 +52,10 @@ constexpr IID kIidBitmapSourceTransform = {
     0x4ec9,
     {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
 
-// COM and one imaging factory per calling thread: the engine's workers
-// each get their own, in the multithreaded apartment. A thread that already
-// chose the single-threaded apartment (a window's thread) keeps it; WIC
-// works there too.
-struct ThreadImaging {
-  HRESULT apartment = E_FAIL;
-  ComPointer<IWICImagingFactory> factory;
-
-  ThreadImaging() {
-    apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(apartment) && apartment != RPC_E_CHANGED_MODE) return;
-    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                     IID_IWICImagingFactory, factory.OutVoid());
-  }
-  ThreadImaging(const ThreadImaging&) = delete;
-  ThreadImaging& operator=(const ThreadImaging&) = delete;
-  ~ThreadImaging() {
-    factory.Reset();  // before the apartment it lives in ends
-    if (SUCCEEDED(apartment)) CoUninitialize();
-  }
-};
-
-IWICImagingFactory* ThisThreadFactory() {
-  thread_local ThreadImaging imaging;
-  return imaging.factory.Get();
-}
-
 // WIC's failures carry no system message text; its common ones are named
 // here, everything else is shown by the system's words or its number.
 std::string DescribeFailure(const char* step, HRESULT hr) {
-  struct Named {
-    HRESULT code;
-    const char* words;
-  };
-  static constexpr Named kNamed[] = {
+  static constexpr NamedFailure kNamed[] = {
       {WINCODEC_ERR_COMPONENTNOTFOUND, "no decoder for this format"},
       {WINCODEC_ERR_UNKNOWNIMAGEFORMAT, "unknown image format"},
       {WINCODEC_ERR_BADHEADER, "bad image header"},
@@ -99,31 +68,7 @@ std::string DescribeFailure(const char* step, HRESULT hr) {
       {WINCODEC_ERR_VALUEOUTOFRANGE, "value out of range"},
       {E_OUTOFMEMORY, "out of memory"},
   };
-  std::string words;
-  for (const Named& named : kNamed) {
-    if (named.code == hr) words = named.words;
-  }
-  if (words.empty()) {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                 FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(hr), 0,
-                             reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (n > 0 && text != nullptr) {
-      words = Narrow(std::wstring_view(text, n));
-      while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
-                                words.back() == ' ' || words.back() == '.')) {
-        words.pop_back();
-      }
-    }
-    if (text != nullptr) LocalFree(text);
-  }
-  if (words.empty()) words = "failed";
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX",
-                static_cast<unsigned long>(static_cast<DWORD>(hr)));
-  return std::string("WIC ") + step + ": " + words + " (" + code + ")";
+  return std::string("WIC ") + step + ": " + FailureWords(hr, kNamed, "failed");
 }
 
 // The first bytes of a file; empty when it cannot be read.
@@ -455,53 +400,12 @@ std::string KeptBgr(const PixelGrid& upright, const ScaledGeometry& plan) {
 bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
                 UINT width, UINT height, int quality, std::string* jpeg,
                 std::string* error) {
-  ComPointer<IStream> stream;
-  ComPointer<IWICBitmapEncoder> encoder;
-  ComPointer<IWICBitmapFrameEncode> frame;
-  ComPointer<IPropertyBag2> options;
-  HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
-  if (SUCCEEDED(hr)) {
-    hr = factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr,
-                                encoder.Out());
-  }
-  if (SUCCEEDED(hr))
-    hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.Out(), options.Out());
-  if (SUCCEEDED(hr)) {
-    PROPBAG2 name = {};
-    name.pstrName = const_cast<wchar_t*>(L"ImageQuality");
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_R4;
-    value.fltVal = std::clamp(quality, 1, 100) / 100.0f;
-    hr = options->Write(1, &name, &value);
-  }
-  if (SUCCEEDED(hr)) hr = frame->Initialize(options.Get());
-  if (SUCCEEDED(hr)) hr = frame->SetSize(width, height);
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
-  if (SUCCEEDED(hr) && format != GUID_WICPixelFormat24bppBGR) {
-    hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  }
-  if (SUCCEEDED(hr)) hr = frame->WriteSource(pixels, nullptr);
-  if (SUCCEEDED(hr)) hr = frame->Commit();
-  if (SUCCEEDED(hr)) hr = encoder->Commit();
-  STATSTG stat = {};
-  if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
-  HGLOBAL memory = nullptr;
-  if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.Get(), &memory);
+  const HRESULT hr =
+      EncodeJpegInMemory(factory, pixels, width, height, quality, jpeg);
   if (FAILED(hr)) {
     *error = DescribeFailure("JPEG encoding", hr);
     return false;
   }
-  const void* bytes = GlobalLock(memory);
-  if (bytes == nullptr) {
-    *error = DescribeFailure("JPEG encoding", E_OUTOFMEMORY);
-    return false;
-  }
-  jpeg->assign(static_cast<const char*>(bytes),
-               static_cast<size_t>(stat.cbSize.QuadPart));
-  GlobalUnlock(memory);
   return true;
 }
 

@@ -24,8 +24,8 @@ enum class CopyKind {
   kPoster,  // a video's frame, shown in its grid cell
 };
 
-// "g", "v" or "p" (poster), 16 lower-case hex digits (IsCopyName) of the hash
-// of the picture's path relative to the source folder, its size and
+// "g", "v" or "p" (poster), 16 lower-case hex digits (IsCopyName) of the
+// hash of the picture's path relative to the source folder, its size and
 // modification time, the request and the form of the copies, then ".jpg".
 std::string CopyName(CopyKind kind, std::string_view relative_path,
                      const FileStatus& status,

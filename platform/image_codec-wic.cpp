@@ -526,6 +526,29 @@ bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
   return true;
 }
 
+// The opened file's bytes at any offset, whatever its handle's position.
+PhotoByteReader ReaderOf(const AutoCloseFile& file) {
+  return [&file](uint64_t offset, size_t length, std::string* into) {
+    into->assign(length, '\0');
+    size_t done = 0;
+    while (done < length) {
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+      DWORD got = 0;
+      const DWORD want =
+          static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+      if (!::ReadFile(file.Get(), into->data() + done, want, &got, &at) ||
+          got == 0) {
+        break;
+      }
+      done += got;
+    }
+    into->resize(done);
+    return true;
+  };
+}
+
 // WIC's decoders hold the whole frame once its pixels are pulled (the
 // reduced decoding, where there is one, less): four bytes a pixel in the
 // working form, and as much again for the decoder's own buffer.
@@ -546,7 +569,7 @@ bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
   // Read here rather than by WIC: Wine's JPEG decoder decodes the whole
   // frame as soon as it is opened, whatever the header claims.
   JpegFrame jpeg;
-  if (file && ReadJpegFrame(ReadHead(path, kJpegFrameHeadBytes), &jpeg)) {
+  if (file && FindJpegFrame(ReaderOf(file), &jpeg)) {
     // The decoded frame, and a progressive one's coefficients beside it.
     cost->bytes = kOverhead + jpeg.width * jpeg.height * 8 +
                   (jpeg.progressive ? ProgressiveCoefficientBytes(jpeg) : 0);
@@ -610,28 +633,9 @@ std::string ReadServingPreview(const AutoCloseFile& file,
       !GetFileSizeEx(file.Get(), &size)) {
     return {};
   }
-  const PhotoByteReader read = [&file](uint64_t offset, size_t length,
-                                       std::string* into) {
-    into->assign(length, '\0');
-    size_t done = 0;
-    while (done < length) {
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
-      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-      DWORD got = 0;
-      const DWORD want =
-          static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
-      if (!::ReadFile(file.Get(), into->data() + done, want, &got, &at) ||
-          got == 0) {
-        break;
-      }
-      done += got;
-    }
-    into->resize(done);
-    return true;
-  };
-  return ServingPreviewBytes(read, static_cast<uint64_t>(size.QuadPart),
-                             requests, orientation);
+  return ServingPreviewBytes(ReaderOf(file),
+                             static_cast<uint64_t>(size.QuadPart), requests,
+                             orientation);
 }
 
 bool WicImageCodec::EncodeFromPreview(

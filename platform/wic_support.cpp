@@ -24,8 +24,13 @@ ThreadImaging::~ThreadImaging() {
 }
 
 IWICImagingFactory* ThisThreadFactory() {
-  thread_local ThreadImaging imaging;
-  return imaging.factory.Get();
+  // Kept until the process ends, never released at the thread's exit: COM
+  // may let go of the imaging library in its own thread-exit step before
+  // this thread's destructors run, and the factory's Release then crashed
+  // (seen under Wine on a busy machine). The engine's workers end with the
+  // run, so the process ends soon after.
+  thread_local ThreadImaging* imaging = new ThreadImaging;
+  return imaging->factory.Get();
 }
 
 namespace {

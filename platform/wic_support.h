@@ -26,7 +26,7 @@ struct ThreadImaging {
 };
 
 // The calling thread's own factory, made at its first call and kept until
-// the thread ends: the engine's workers each get one. Null when COM or WIC
+// the process ends: the engine's workers each get one. Null when COM or WIC
 // does not start.
 IWICImagingFactory* ThisThreadFactory();
 

@@ -575,10 +575,16 @@ TEST_F(PlatformTest, LeftoversOfAnyTargetGoButALiveWritersFileStays) {
 TEST_F(PlatformTest, FileSystemServesListingsAndWritesFromManyThreadsAtOnce) {
   constexpr int kThreads = 6;
   constexpr int kFoldersEach = 40;
+  // Built by appending: "d" + std::to_string(t) sets off GCC 12's false
+  // -Wrestrict alarm at -O3.
+  const auto thread_folder = [](int t) {
+    std::string name = "d";
+    name += std::to_string(t);
+    return name;
+  };
   for (int t = 0; t < kThreads; ++t) {
     for (int f = 0; f < kFoldersEach; ++f) {
-      fs::create_directories(root_ / ("d" + std::to_string(t)) /
-                             std::to_string(f));
+      fs::create_directories(root_ / thread_folder(t) / std::to_string(f));
     }
   }
   FileSystem& files = platform_->Files();
@@ -587,7 +593,7 @@ TEST_F(PlatformTest, FileSystemServesListingsAndWritesFromManyThreadsAtOnce) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      const std::string own = Path("d" + std::to_string(t)) + separator;
+      const std::string own = Path(thread_folder(t)) + separator;
       for (int f = 0; f < kFoldersEach; ++f) {
         const std::string folder = own + std::to_string(f);
         FolderListing listing;
@@ -607,8 +613,7 @@ TEST_F(PlatformTest, FileSystemServesListingsAndWritesFromManyThreadsAtOnce) {
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(failures[t], 0) << "thread " << t;
     for (int f = 0; f < kFoldersEach; ++f) {
-      const fs::path folder =
-          root_ / ("d" + std::to_string(t)) / std::to_string(f);
+      const fs::path folder = root_ / thread_folder(t) / std::to_string(f);
       EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"g.jpg"}) << folder;
     }
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/exif_orientation.h"
+#include "platform/jpeg_frame.h"
 
 namespace {
 
@@ -234,6 +235,15 @@ double CopyScale(const ScaledImageRequest& request, double width,
       1.0, request.crop ? std::max(across, down) : std::min(across, down));
 }
 
+// A progressive JPEG's coefficients, which its decoder holds whatever the
+// size asked of it; 0 for a baseline one, `unread` where the frame header
+// cannot be read.
+uint64_t CoefficientBytes(std::string_view jpeg, uint64_t unread) {
+  JpegFrame frame;
+  if (!ReadJpegFrame(jpeg, &frame)) return unread;
+  return frame.progressive ? ProgressiveCoefficientBytes(frame) : 0;
+}
+
 }  // namespace
 
 bool FindEmbeddedPreviews(const PhotoByteReader& read, uint64_t file_size,
@@ -265,6 +275,9 @@ bool FindEmbeddedPreviews(const PhotoByteReader& read, uint64_t file_size,
   photo->height = start.height;
   photo->orientation = orientation != 0 ? orientation : 1;
   photo->colourProfile = start.colourProfile;
+  // Unread, the photo is taken for one that streams, and its previews for
+  // ones that never serve unless they stream too.
+  photo->coefficientBytes = CoefficientBytes(head, 0);
   for (const Candidate& candidate : found) {
     if (candidate.length < 4 || candidate.offset >= file_size ||
         candidate.length > file_size - candidate.offset) {
@@ -293,6 +306,7 @@ bool FindEmbeddedPreviews(const PhotoByteReader& read, uint64_t file_size,
     preview.width = own.width;
     preview.height = own.height;
     preview.colourProfile = own.colourProfile;
+    preview.coefficientBytes = CoefficientBytes(bytes, UINT64_MAX);
     const int own_orientation = JpegExifOrientation(bytes);
     preview.ownOrientation = own_orientation != 0;
     preview.orientation = own_orientation != 0         ? own_orientation
@@ -315,6 +329,12 @@ const EmbeddedPreview* ServingPreview(
   for (const EmbeddedPreview& preview : photo.previews) {
     if (preview.orientation != photo.orientation) continue;
     if (photo.colourProfile && !preview.colourProfile) continue;
+    // The budget counted the photo's decode; a header that lies must not
+    // make its preview cost more.
+    if (preview.width > photo.width || preview.height > photo.height ||
+        preview.coefficientBytes > photo.coefficientBytes) {
+      continue;
+    }
     const double aspect = static_cast<double>(preview.width) / preview.height;
     if (std::fabs(aspect / photo_aspect - 1.0) > 0.01) continue;
     const double width = turned ? preview.height : preview.width;

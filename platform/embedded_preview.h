@@ -29,6 +29,9 @@ struct EmbeddedPreview {
   int orientation = 1;          // its own EXIF one, else the photo's
   bool ownOrientation = false;  // its own EXIF block says it
   bool colourProfile = false;   // it carries a colour profile
+  // What a progressive preview holds until its last scan (0 for a baseline
+  // one, which streams), from its own frame header.
+  uint64_t coefficientBytes = 0;
 };
 
 // What a photo's first bytes say of it and of the previews it carries.
@@ -39,6 +42,7 @@ struct PhotoPreviews {
   // A photo with a colour profile of its own shows colours a preview
   // without one cannot be trusted to share.
   bool colourProfile = false;
+  uint64_t coefficientBytes = 0;  // as a preview's, for the photo itself
   std::vector<EmbeddedPreview> previews;  // each checked to be a JPEG
 };
 
@@ -56,7 +60,10 @@ bool FindEmbeddedPreviews(const PhotoByteReader& read, uint64_t file_size,
 // The smallest preview from which every copy in `requests` comes out as
 // it would from the photo: the photo's aspect ratio and orientation
 // (within 1 %), and at least the size each copy has when made from the
-// photo. Null when none serves.
+// photo. A preview never takes more to decode than the photo whose decode
+// was measured: none larger than the photo, and a progressive one only
+// where its coefficients take no more than the photo's own. Null when none
+// serves.
 const EmbeddedPreview* ServingPreview(
     const PhotoPreviews& photo,
     const std::vector<ScaledImageRequest>& requests);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 // Lists the folder `name` inside `parent` (opened by `path` when there is
 // no parent, or the parent cannot open more), "." and ".." left out, in the

@@ -543,11 +543,17 @@ class VipsImageCodec : public ImageCodec {
     }
     // A JPEG's frame header is read here: libvips' own header read parses
     // the EXIF block too, a cost on every photo.
-    std::string head(kJpegFrameHeadBytes, '\0');
-    const ssize_t got = ::pread(file.Get(), head.data(), head.size(), 0);
-    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    const int fd = file.Get();
+    const JpegByteReader read = [fd](uint64_t offset, size_t length,
+                                     std::string* into) {
+      into->resize(length);
+      const ssize_t got =
+          ::pread(fd, into->data(), length, static_cast<off_t>(offset));
+      into->resize(got > 0 ? static_cast<size_t>(got) : 0);
+      return got >= 0;
+    };
     JpegFrame jpeg;
-    if (ReadJpegFrame(head, &jpeg)) {
+    if (FindJpegFrame(read, &jpeg)) {
       cost->bytes = kDecodeOverhead + (jpeg.progressive
                                            ? ProgressiveCoefficientBytes(jpeg)
                                            : jpeg.width * 3 * kBandOfLines);

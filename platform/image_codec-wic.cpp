@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -23,6 +22,7 @@
 #include "platform/exif_orientation.h"
 #include "platform/image_codec.h"
 #include "platform/jpeg_frame.h"
+#include "platform/wic_support.h"
 #include "platform/win32/com_pointer.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/scoped_handle.h"
@@ -52,41 +52,10 @@ constexpr IID kIidBitmapSourceTransform = {
     0x4ec9,
     {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
 
-// COM and one imaging factory per calling thread: the engine's workers
-// each get their own, in the multithreaded apartment. A thread that already
-// chose the single-threaded apartment (a window's thread) keeps it; WIC
-// works there too.
-struct ThreadImaging {
-  HRESULT apartment = E_FAIL;
-  ComPointer<IWICImagingFactory> factory;
-
-  ThreadImaging() {
-    apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(apartment) && apartment != RPC_E_CHANGED_MODE) return;
-    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                     IID_IWICImagingFactory, factory.OutVoid());
-  }
-  ThreadImaging(const ThreadImaging&) = delete;
-  ThreadImaging& operator=(const ThreadImaging&) = delete;
-  ~ThreadImaging() {
-    factory.Reset();  // before the apartment it lives in ends
-    if (SUCCEEDED(apartment)) CoUninitialize();
-  }
-};
-
-IWICImagingFactory* ThisThreadFactory() {
-  thread_local ThreadImaging imaging;
-  return imaging.factory.Get();
-}
-
 // WIC's failures carry no system message text; its common ones are named
 // here, everything else is shown by the system's words or its number.
 std::string DescribeFailure(const char* step, HRESULT hr) {
-  struct Named {
-    HRESULT code;
-    const char* words;
-  };
-  static constexpr Named kNamed[] = {
+  static constexpr NamedFailure kNamed[] = {
       {WINCODEC_ERR_COMPONENTNOTFOUND, "no decoder for this format"},
       {WINCODEC_ERR_UNKNOWNIMAGEFORMAT, "unknown image format"},
       {WINCODEC_ERR_BADHEADER, "bad image header"},
@@ -99,31 +68,7 @@ std::string DescribeFailure(const char* step, HRESULT hr) {
       {WINCODEC_ERR_VALUEOUTOFRANGE, "value out of range"},
       {E_OUTOFMEMORY, "out of memory"},
   };
-  std::string words;
-  for (const Named& named : kNamed) {
-    if (named.code == hr) words = named.words;
-  }
-  if (words.empty()) {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                 FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(hr), 0,
-                             reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (n > 0 && text != nullptr) {
-      words = Narrow(std::wstring_view(text, n));
-      while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
-                                words.back() == ' ' || words.back() == '.')) {
-        words.pop_back();
-      }
-    }
-    if (text != nullptr) LocalFree(text);
-  }
-  if (words.empty()) words = "failed";
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX",
-                static_cast<unsigned long>(static_cast<DWORD>(hr)));
-  return std::string("WIC ") + step + ": " + words + " (" + code + ")";
+  return std::string("WIC ") + step + ": " + FailureWords(hr, kNamed, "failed");
 }
 
 // The first bytes of a file; empty when it cannot be read.
@@ -455,53 +400,12 @@ std::string KeptBgr(const PixelGrid& upright, const ScaledGeometry& plan) {
 bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
                 UINT width, UINT height, int quality, std::string* jpeg,
                 std::string* error) {
-  ComPointer<IStream> stream;
-  ComPointer<IWICBitmapEncoder> encoder;
-  ComPointer<IWICBitmapFrameEncode> frame;
-  ComPointer<IPropertyBag2> options;
-  HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
-  if (SUCCEEDED(hr)) {
-    hr = factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr,
-                                encoder.Out());
-  }
-  if (SUCCEEDED(hr))
-    hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.Out(), options.Out());
-  if (SUCCEEDED(hr)) {
-    PROPBAG2 name = {};
-    name.pstrName = const_cast<wchar_t*>(L"ImageQuality");
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_R4;
-    value.fltVal = std::clamp(quality, 1, 100) / 100.0f;
-    hr = options->Write(1, &name, &value);
-  }
-  if (SUCCEEDED(hr)) hr = frame->Initialize(options.Get());
-  if (SUCCEEDED(hr)) hr = frame->SetSize(width, height);
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
-  if (SUCCEEDED(hr) && format != GUID_WICPixelFormat24bppBGR) {
-    hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  }
-  if (SUCCEEDED(hr)) hr = frame->WriteSource(pixels, nullptr);
-  if (SUCCEEDED(hr)) hr = frame->Commit();
-  if (SUCCEEDED(hr)) hr = encoder->Commit();
-  STATSTG stat = {};
-  if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
-  HGLOBAL memory = nullptr;
-  if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.Get(), &memory);
+  const HRESULT hr =
+      EncodeJpegInMemory(factory, pixels, width, height, quality, jpeg);
   if (FAILED(hr)) {
     *error = DescribeFailure("JPEG encoding", hr);
     return false;
   }
-  const void* bytes = GlobalLock(memory);
-  if (bytes == nullptr) {
-    *error = DescribeFailure("JPEG encoding", E_OUTOFMEMORY);
-    return false;
-  }
-  jpeg->assign(static_cast<const char*>(bytes),
-               static_cast<size_t>(stat.cbSize.QuadPart));
-  GlobalUnlock(memory);
   return true;
 }
 
@@ -622,6 +526,29 @@ bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
   return true;
 }
 
+// The opened file's bytes at any offset, whatever its handle's position.
+PhotoByteReader ReaderOf(const AutoCloseFile& file) {
+  return [&file](uint64_t offset, size_t length, std::string* into) {
+    into->assign(length, '\0');
+    size_t done = 0;
+    while (done < length) {
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+      DWORD got = 0;
+      const DWORD want =
+          static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+      if (!::ReadFile(file.Get(), into->data() + done, want, &got, &at) ||
+          got == 0) {
+        break;
+      }
+      done += got;
+    }
+    into->resize(done);
+    return true;
+  };
+}
+
 // WIC's decoders hold the whole frame once its pixels are pulled (the
 // reduced decoding, where there is one, less): four bytes a pixel in the
 // working form, and as much again for the decoder's own buffer.
@@ -642,7 +569,7 @@ bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
   // Read here rather than by WIC: Wine's JPEG decoder decodes the whole
   // frame as soon as it is opened, whatever the header claims.
   JpegFrame jpeg;
-  if (file && ReadJpegFrame(ReadHead(path, kJpegFrameHeadBytes), &jpeg)) {
+  if (file && FindJpegFrame(ReaderOf(file), &jpeg)) {
     // The decoded frame, and a progressive one's coefficients beside it.
     cost->bytes = kOverhead + jpeg.width * jpeg.height * 8 +
                   (jpeg.progressive ? ProgressiveCoefficientBytes(jpeg) : 0);
@@ -706,28 +633,9 @@ std::string ReadServingPreview(const AutoCloseFile& file,
       !GetFileSizeEx(file.Get(), &size)) {
     return {};
   }
-  const PhotoByteReader read = [&file](uint64_t offset, size_t length,
-                                       std::string* into) {
-    into->assign(length, '\0');
-    size_t done = 0;
-    while (done < length) {
-      OVERLAPPED at = {};
-      at.Offset = static_cast<DWORD>((offset + done) & 0xFFFFFFFFu);
-      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-      DWORD got = 0;
-      const DWORD want =
-          static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
-      if (!::ReadFile(file.Get(), into->data() + done, want, &got, &at) ||
-          got == 0) {
-        break;
-      }
-      done += got;
-    }
-    into->resize(done);
-    return true;
-  };
-  return ServingPreviewBytes(read, static_cast<uint64_t>(size.QuadPart),
-                             requests, orientation);
+  return ServingPreviewBytes(ReaderOf(file),
+                             static_cast<uint64_t>(size.QuadPart), requests,
+                             orientation);
 }
 
 bool WicImageCodec::EncodeFromPreview(

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 // Enough for the frame header behind the usual EXIF block and preview.
@@ -21,6 +23,17 @@ struct JpegFrame {
 
 // False when `head` is no JPEG or its frame header lies past it.
 bool ReadJpegFrame(std::string_view head, JpegFrame* frame);
+
+// Reads up to `length` bytes at `offset` of a file into *bytes (fewer where
+// the file ends); false when they cannot be read.
+using JpegByteReader =
+    std::function<bool(uint64_t offset, size_t length, std::string* bytes)>;
+
+// The frame header of the JPEG read through `read`, however many segments
+// stand before it (a large colour profile or XMP block can push it past any
+// fixed head): the segments are skipped a window of kJpegFrameHeadBytes at a
+// time. False when it is no JPEG or has no frame header.
+bool FindJpegFrame(const JpegByteReader& read, JpegFrame* frame);
 
 // What libjpeg keeps of a progressive picture until its last scan: every
 // coefficient, two bytes each, of every plane at its sampled size.

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 // Upper case of each UTF-16 code unit, 65536 entries: the shape of NTFS's
 // own table. Fetched only when a name is not ASCII.

@@ -409,7 +409,7 @@ class PosixOutputFile : public OutputFile {
     const std::string folder = base.empty() ? std::string(".") : base;
     struct stat folder_info;
     if (::stat(folder.c_str(), &folder_info) != 0 ||
-        listed_clean.count({folder_info.st_dev, folder_info.st_ino}) == 0) {
+        !listed_clean.Holds({folder_info.st_dev, folder_info.st_ino})) {
       RemoveLeftovers(folder, prefix, name);
     }
     InstallEndingHandlers();

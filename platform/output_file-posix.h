@@ -1,5 +1,6 @@
-// What the POSIX platform and its output file share: the folders the scan
-// found free of temporary files, and the one write loop for descriptors.
+// What the POSIX platform, its file system and its output file share: the
+// folders the scan found free of temporary files, the one write loop for
+// descriptors and the working folder.
 #pragma once
 
 #include <sys/types.h>
@@ -8,14 +9,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 // Writes all of `data`, through short writes and EINTR; false on an error,
 // which errno then holds.
 bool WriteAll(int fd, const char* data, size_t size);
+
+// The process's current folder, without a trailing separator; "." when the
+// system cannot tell it.
+std::string PosixWorkingFolder();
 
 // A folder as the file system knows it, for remembering folders across a
 // run whatever path reached them.
@@ -33,8 +40,23 @@ struct FolderKeyHash {
   }
 };
 // Folders this run has listed and found without a name any temporary file
-// of this program has (every form holds ".vistrane-").
-using FoldersWithoutTemporaries = std::unordered_set<FolderKey, FolderKeyHash>;
+// of this program has (every form holds ".vistrane-"). The folder readers
+// add to it while the copy workers' output files ask it.
+class FoldersWithoutTemporaries {
+ public:
+  void Add(FolderKey key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    folders_.insert(key);
+  }
+  bool Holds(FolderKey key) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folders_.count(key) > 0;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_set<FolderKey, FolderKeyHash> folders_;
+};
 constexpr std::string_view kTemporaryMark = ".vistrane-";
 
 // The descriptor of this process that `path` names through the kernel's

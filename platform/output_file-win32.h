@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 #include "platform/win32/long_path.h"
 
 // True when the system reads the path as a device (NUL, CON, COM1,

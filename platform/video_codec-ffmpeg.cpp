@@ -630,6 +630,13 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
       std::max(1, static_cast<int>(std::lround(shown_width * scale)));
   const int scaled_height =
       std::max(1, static_cast<int>(std::lround(shown_height * scale)));
+  // The whole widened frame is scaled before its centre is cut: a header
+  // whose pixels are a thousand times wider than tall would have it
+  // millions of pixels across.
+  if (int64_t(scaled_width) * scaled_height > kLargestFrame) {
+    *error = "frame too large";
+    return false;
+  }
   Rgb scaled;
   if (!ScaleToRgb(picture, scaled_width, scaled_height, &scaled)) {
     *error = "cannot be scaled";

@@ -15,13 +15,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "platform/video_codec.h"
+#include "platform/wic_support.h"
 #include "platform/win32/com_pointer.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/wide_text.h"
@@ -88,39 +88,10 @@ const MediaFoundation* StartMediaFoundation() {
   return started ? &functions : nullptr;
 }
 
-// COM and one imaging factory per calling thread, in the multithreaded
-// apartment; a thread that already chose another apartment keeps it.
-struct ThreadDecoding {
-  HRESULT apartment = E_FAIL;
-  ComPointer<IWICImagingFactory> factory;
-
-  ThreadDecoding() {
-    apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (FAILED(apartment) && apartment != RPC_E_CHANGED_MODE) return;
-    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                     IID_IWICImagingFactory, factory.OutVoid());
-  }
-  ThreadDecoding(const ThreadDecoding&) = delete;
-  ThreadDecoding& operator=(const ThreadDecoding&) = delete;
-  ~ThreadDecoding() {
-    factory.Reset();
-    if (SUCCEEDED(apartment)) CoUninitialize();
-  }
-};
-
-IWICImagingFactory* ThisThreadFactory() {
-  thread_local ThreadDecoding decoding;
-  return decoding.factory.Get();
-}
-
 // Media Foundation's common failures by name; the rest by the system's
 // words or the number.
 std::string DescribeFailure(const char* step, HRESULT hr) {
-  struct Named {
-    HRESULT code;
-    const char* words;
-  };
-  static const Named kNamed[] = {
+  static constexpr NamedFailure kNamed[] = {
       {MF_E_UNSUPPORTED_BYTESTREAM_TYPE, "not a video this system can read"},
       {MF_E_INVALIDMEDIATYPE, "no decoder on this system for its codec"},
       {MF_E_TOPO_CODEC_NOT_FOUND, "no decoder on this system for its codec"},
@@ -129,30 +100,7 @@ std::string DescribeFailure(const char* step, HRESULT hr) {
       {MF_E_NO_MORE_TYPES, "no decoder on this system for its codec"},
       {MF_E_INVALIDSTREAMNUMBER, "no video stream"},
   };
-  std::string words;
-  for (const Named& named : kNamed) {
-    if (named.code == hr) words = named.words;
-  }
-  if (words.empty()) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, static_cast<DWORD>(hr), 0,
-                   reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (text != nullptr) {
-      words = Narrow(text);
-      LocalFree(text);
-      while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
-                                words.back() == ' ' || words.back() == '.')) {
-        words.pop_back();
-      }
-    }
-  }
-  char number[16];
-  std::snprintf(number, sizeof number, "0x%08lX",
-                static_cast<unsigned long>(hr));
-  return std::string(step) + ": " + (words.empty() ? number : words) +
-         (words.empty() ? "" : std::string(" (") + number + ")");
+  return std::string(step) + ": " + FailureWords(hr, kNamed, "");
 }
 
 // One decoded frame, 32-bit BGRX rows top to bottom.
@@ -263,56 +211,6 @@ bool CopyNv12Frame(IMFSample* sample, IMFMediaType* type, UINT width,
   return fits;
 }
 
-bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
-                UINT width, UINT height, int quality, std::string* jpeg,
-                std::string* error) {
-  ComPointer<IStream> stream;
-  ComPointer<IWICBitmapEncoder> encoder;
-  ComPointer<IWICBitmapFrameEncode> frame;
-  ComPointer<IPropertyBag2> options;
-  HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Out());
-  if (SUCCEEDED(hr)) {
-    hr = factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr,
-                                encoder.Out());
-  }
-  if (SUCCEEDED(hr)) {
-    hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-  }
-  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.Out(), options.Out());
-  if (SUCCEEDED(hr)) {
-    PROPBAG2 name = {};
-    name.pstrName = const_cast<wchar_t*>(L"ImageQuality");
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_R4;
-    value.fltVal = std::clamp(quality, 1, 100) / 100.0f;
-    hr = options->Write(1, &name, &value);
-  }
-  if (SUCCEEDED(hr)) hr = frame->Initialize(options.Get());
-  if (SUCCEEDED(hr)) hr = frame->SetSize(width, height);
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
-  if (SUCCEEDED(hr) && format != GUID_WICPixelFormat24bppBGR) {
-    hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  }
-  if (SUCCEEDED(hr)) hr = frame->WriteSource(pixels, nullptr);
-  if (SUCCEEDED(hr)) hr = frame->Commit();
-  if (SUCCEEDED(hr)) hr = encoder->Commit();
-  STATSTG stat = {};
-  if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
-  HGLOBAL memory = nullptr;
-  if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.Get(), &memory);
-  const void* bytes = SUCCEEDED(hr) ? GlobalLock(memory) : nullptr;
-  if (bytes == nullptr) {
-    *error = DescribeFailure("JPEG encoding", FAILED(hr) ? hr : E_OUTOFMEMORY);
-    return false;
-  }
-  jpeg->assign(static_cast<const char*>(bytes),
-               static_cast<size_t>(stat.cbSize.QuadPart));
-  GlobalUnlock(memory);
-  return true;
-}
-
 WICBitmapTransformOptions Turn(int quarters) {
   switch (quarters) {
     case 1:
@@ -396,8 +294,13 @@ bool EncodeFrame(IWICImagingFactory* factory, const Frame& frame,
   }
   const UINT width = swaps ? kept_height : kept_width;
   const UINT height = swaps ? kept_width : kept_height;
-  return EncodeJpeg(factory, converter.Get(), width, height, request.quality,
-                    jpeg, error);
+  hr = EncodeJpegInMemory(factory, converter.Get(), width, height,
+                          request.quality, jpeg);
+  if (FAILED(hr)) {
+    *error = DescribeFailure("JPEG encoding", hr);
+    return false;
+  }
+  return true;
 }
 
 class MediaFoundationVideoCodec final : public VideoCodec {

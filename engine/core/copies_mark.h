@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 // The folder of a page's copies is named "<page>_files".
 inline constexpr std::string_view kCopiesFolderSuffix = "_files";

@@ -26,9 +26,9 @@ struct FolderReadAhead::Folder {
   size_t nextToTake = 0;
 };
 
-FolderReadAhead::FolderReadAhead(Platform& platform, std::string source,
+FolderReadAhead::FolderReadAhead(FileSystem& files, std::string source,
                                  char separator, ReadAheadLimits limits)
-    : platform_(platform),
+    : files_(files),
       source_(std::move(source)),
       separator_(separator),
       limits_(limits) {}
@@ -73,8 +73,8 @@ bool FolderReadAhead::Take(FolderListing* out) {
     folder->stage = Folder::Stage::kTaken;
     lock.unlock();
     const auto began = std::chrono::steady_clock::now();
-    const bool ok = platform_.ListFolderIn(folder->parentAnchor.get(),
-                                           folder->name, folder->path, out);
+    const bool ok = files_.ListFolderIn(folder->parentAnchor.get(),
+                                        folder->name, folder->path, out);
     const std::chrono::duration<double, std::micro> took =
         std::chrono::steady_clock::now() - began;
     lock.lock();
@@ -205,8 +205,8 @@ void FolderReadAhead::ReaderLoop() {
     ++window_folders_;
     lock.unlock();
     FolderListing listing;
-    const bool ok = platform_.ListFolderIn(
-        folder->parentAnchor.get(), folder->name, folder->path, &listing);
+    const bool ok = files_.ListFolderIn(folder->parentAnchor.get(),
+                                        folder->name, folder->path, &listing);
     lock.lock();
     if (folder->stage == Folder::Stage::kDropped) {
       --window_folders_;

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 struct ReadAheadLimits {
   // Threads reading; 1 or less reads each listing when the scan asks.
@@ -46,7 +46,7 @@ struct ReadAheadLimits {
 
 class FolderReadAhead {
  public:
-  FolderReadAhead(Platform& platform, std::string source, char separator,
+  FolderReadAhead(FileSystem& files, std::string source, char separator,
                   ReadAheadLimits limits);
   FolderReadAhead(const FolderReadAhead&) = delete;
   FolderReadAhead& operator=(const FolderReadAhead&) = delete;
@@ -77,7 +77,7 @@ class FolderReadAhead {
   void NoteListing(FolderListing::Waited waited, double microseconds);
   void ReaderLoop();
 
-  Platform& platform_;
+  FileSystem& files_;
   const std::string source_;
   const char separator_;
   const ReadAheadLimits limits_;

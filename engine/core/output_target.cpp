@@ -75,12 +75,12 @@ class FileNames {
 bool FoundOnlyByCase(EngineState& engine, std::string_view path,
                      std::string_view own_name, const std::string& image_path) {
   Platform& platform = *engine.platform;
-  const std::string folder = platform.FolderOfFile(path);
-  if (folder.empty() || platform.FolderOfFile(image_path) != folder) {
+  const std::string folder = platform.Files().FolderOfFile(path);
+  if (folder.empty() || platform.Files().FolderOfFile(image_path) != folder) {
     return false;
   }
   FolderListing listing;
-  if (!platform.ListFolder(folder, &listing)) return false;
+  if (!platform.Files().ListFolder(folder, &listing)) return false;
   for (size_t i = 0; i < listing.Size(); ++i) {
     if (listing.Name(i) == own_name) return false;
   }
@@ -92,7 +92,7 @@ bool FoundOnlyByCase(EngineState& engine, std::string_view path,
 void WatchOutput(EngineState& engine, std::string_view path) {
   OutputWatch& watch = engine.outputWatch;
   watch = OutputWatch();
-  watch.active = engine.platform->IdentifyFile(path, &watch.target);
+  watch.active = engine.platform->Files().IdentifyFile(path, &watch.target);
 }
 
 void NoteListedImage(EngineState& engine, const FolderListing& listing,
@@ -118,7 +118,7 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
                      const std::vector<ImageEntry>& images) {
   Platform& platform = *engine.platform;
   FileIdentity target;
-  if (!platform.IdentifyFile(path, &target)) return false;
+  if (!platform.Files().IdentifyFile(path, &target)) return false;
   const OutputWatch& watch = engine.outputWatch;
   // The scan's marks hold for the file it watched; one that came or
   // changed since is checked the slow way.
@@ -144,7 +144,7 @@ bool OutputIsAnImage(EngineState& engine, std::string_view path,
     if (!ask && !namesake) continue;
     const std::string image_path = engine.options.sourceDir + image;
     FileIdentity candidate;
-    if (!platform.IdentifyFile(image_path, &candidate)) continue;
+    if (!platform.Files().IdentifyFile(image_path, &candidate)) continue;
     if (candidate.SameFileAs(target)) return true;
     if (namesake && name != target.name &&
         FoundOnlyByCase(engine, path, target.name, image_path)) {

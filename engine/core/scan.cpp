@@ -96,7 +96,8 @@ bool SourceDirExists(EngineState& engine, std::string_view path,
   if (path.empty()) return false;
   // A listing kept for the scan is made of the path as the scan would list
   // it: a drive root ("C:\") without its separator names another folder.
-  if (listing != nullptr) return engine.platform->ListFolder(path, listing);
+  if (listing != nullptr)
+    return engine.platform->Files().ListFolder(path, listing);
   std::string_view folder = path;
   if (IsFolderSeparator(folder.back(), engine.Separator())) {
     folder.remove_suffix(1);
@@ -104,7 +105,7 @@ bool SourceDirExists(EngineState& engine, std::string_view path,
   // The file-system root is its own separator; keep it.
   if (folder.empty()) folder = path;
   FolderListing ignored;
-  return engine.platform->ListFolder(folder, &ignored);
+  return engine.platform->Files().ListFolder(folder, &ignored);
 }
 
 int ParseExtensionList(EngineState& engine, std::string_view list) {
@@ -147,15 +148,15 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
   stack.back().relative = std::string(relative_folder);
   if (top_listing != nullptr) {
     stack.back().listing = std::move(*top_listing);
-  } else if (!platform.ListFolder(source + stack.back().relative,
-                                  &stack.back().listing)) {
+  } else if (!platform.Files().ListFolder(source + stack.back().relative,
+                                          &stack.back().listing)) {
     return false;
   }
   entered.FirstVisit(stack.back().listing);
 
   ReadAheadLimits limits;
-  limits.readers = platform.FolderReaders();
-  FolderReadAhead read_ahead(platform, source, separator, limits);
+  limits.readers = platform.Files().FolderReaders();
+  FolderReadAhead read_ahead(platform.Files(), source, separator, limits);
   read_ahead.Enter(stack.back().relative, stack.back().listing);
 
   ExtensionFilter filter(engine);

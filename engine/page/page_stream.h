@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 inline constexpr size_t kPageFlushSize = 64 * 1024;
 

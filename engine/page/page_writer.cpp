@@ -19,18 +19,19 @@ std::string BaseFor(const PageInput& input, std::string_view output_path,
   const auto fold = [&platform](std::string_view name) {
     return platform.ComparableName(name);
   };
-  const std::string lands_in = platform.FolderOfFile(output_path);
+  const std::string lands_in = platform.Files().FolderOfFile(output_path);
   const std::string base = ImageBase(lands_in, target, separator, fold);
   // A link on the way to the page gives it a second address: the one the
   // user typed and the engine prints, beside the one the page lands at.
   // The pictures must be found from both.
-  const std::string spelled = platform.SpelledFolderOfFile(output_path);
+  const std::string spelled = platform.Files().SpelledFolderOfFile(output_path);
   if (spelled.empty() || lands_in.empty() || spelled == lands_in) return base;
   const auto serves = [&](const std::string& made_for,
                           const std::string& opened_from) {
     const std::string reached =
         FollowRelativeSteps(opened_from, made_for, target, separator, fold);
-    return !reached.empty() && platform.CanonicalFolder(reached) == target;
+    return !reached.empty() &&
+           platform.Files().CanonicalFolder(reached) == target;
   };
   if (serves(lands_in, spelled)) return base;
   if (serves(spelled, lands_in)) {
@@ -40,8 +41,9 @@ std::string BaseFor(const PageInput& input, std::string_view output_path,
 }
 
 std::string ImageBaseFor(const PageInput& input, std::string_view output_path) {
-  return BaseFor(input, output_path,
-                 input.platform.CanonicalFolder(input.options.sourceDir));
+  return BaseFor(
+      input, output_path,
+      input.platform.Files().CanonicalFolder(input.options.sourceDir));
 }
 
 // The copies lie in a folder beside the file the page lands in; their
@@ -50,7 +52,8 @@ std::string ImageBaseFor(const PageInput& input, std::string_view output_path) {
 std::string CopiesBaseFor(const PageInput& input,
                           std::string_view output_path) {
   if (input.copies.empty()) return std::string();
-  return BaseFor(input, output_path, input.platform.FolderOfFile(output_path));
+  return BaseFor(input, output_path,
+                 input.platform.Files().FolderOfFile(output_path));
 }
 
 }  // namespace
@@ -70,7 +73,7 @@ bool WriteGalleryPage(const PageInput& run_input, std::string_view output_path,
   };
 
   std::unique_ptr<OutputFile> file =
-      run_input.platform.CreateOutputFile(output_path);
+      run_input.platform.Files().CreateOutputFile(output_path);
   if (file->Failed()) return failed(*file);
 
   PageInput input = run_input;

@@ -153,8 +153,8 @@ std::string InFolder(const Platform& platform, const std::string& folder,
 // made or is taken over.
 void ReadMarker(Platform& platform, const std::string& folder, Marker* marker) {
   std::string text;
-  if (!platform.ReadFile(InFolder(platform, folder, kCopiesMarkerName),
-                         &text) ||
+  if (!platform.Files().ReadFile(InFolder(platform, folder, kCopiesMarkerName),
+                                 &text) ||
       !ParseMarker(text, marker)) {
     marker->entries.clear();
   }
@@ -165,8 +165,8 @@ void ReadMarker(Platform& platform, const std::string& folder, Marker* marker) {
 bool WriteMarker(Platform& platform, const std::string& folder, Marker& marker,
                  int* error_code) {
   ++marker.writes;
-  std::unique_ptr<OutputFile> file =
-      platform.CreateOutputFile(InFolder(platform, folder, kCopiesMarkerName));
+  std::unique_ptr<OutputFile> file = platform.Files().CreateOutputFile(
+      InFolder(platform, folder, kCopiesMarkerName));
   if (file->Write(MarkerText(marker)) && file->Commit()) return true;
   *error_code = file->ErrorCode();
   return false;
@@ -175,8 +175,8 @@ bool WriteMarker(Platform& platform, const std::string& folder, Marker& marker,
 std::unique_ptr<FileLock> LockFolder(Platform& platform,
                                      const std::string& folder,
                                      int* error_code) {
-  return platform.LockFile(InFolder(platform, folder, kCopiesLockName),
-                           error_code);
+  return platform.Files().LockFile(InFolder(platform, folder, kCopiesLockName),
+                                   error_code);
 }
 
 // A run that ended without handing its copies over names nothing.
@@ -234,10 +234,10 @@ bool RemoveRun(Marker* marker, uint64_t process) {
 std::string WhereThePageLands(const Platform& platform,
                               std::string_view output_path) {
   FileIdentity identity;
-  if (!platform.IdentifyFile(output_path, &identity)) {
+  if (!platform.Files().IdentifyFile(output_path, &identity)) {
     return std::string(output_path);
   }
-  const std::string folder = platform.FolderOfFile(output_path);
+  const std::string folder = platform.Files().FolderOfFile(output_path);
   if (folder.empty() || identity.name.empty()) return std::string(output_path);
   return InFolder(platform, folder, identity.name);
 }
@@ -247,7 +247,7 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
                                    CopiesFolder* folder, int* error_code) {
   *error_code = 0;
   // A device or a pipe has no folder a browser could find copies in.
-  if (platform.FolderOfFile(output_path).empty()) {
+  if (platform.Files().FolderOfFile(output_path).empty()) {
     return CopiesFolderCheck::kNoPlace;
   }
   const std::string lands = WhereThePageLands(platform, output_path);
@@ -257,7 +257,7 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
       std::string(LastPathComponent(folder->path)) + platform.Separator();
 
   const auto unreachable = [&] {
-    if (platform.IsLinkToNowhere(folder->path)) {
+    if (platform.Files().IsLinkToNowhere(folder->path)) {
       return CopiesFolderCheck::kLinkToNowhere;
     }
     // A folder that cannot be listed is never written into: nothing of
@@ -265,11 +265,12 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
     if (*error_code == 0) *error_code = -1;
     return CopiesFolderCheck::kFailed;
   };
-  if (!platform.CreateFolder(folder->path, error_code)) return unreachable();
+  if (!platform.Files().CreateFolder(folder->path, error_code))
+    return unreachable();
   // The marker alone tells a folder of the engine's, without a listing.
   std::string text;
-  if (platform.ReadFile(InFolder(platform, folder->path, kCopiesMarkerName),
-                        &text)) {
+  if (platform.Files().ReadFile(
+          InFolder(platform, folder->path, kCopiesMarkerName), &text)) {
     // A file of the marker's name that is no marker proves nothing.
     std::string_view rest = text;
     return SplitOff(&rest, '\n') == kSignature ? CopiesFolderCheck::kReady
@@ -278,7 +279,8 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
   // On Windows a link to a folder that is gone still reads as a folder,
   // so only its listing fails.
   FolderListing listing;
-  if (!platform.ListFolder(folder->path, &listing)) return unreachable();
+  if (!platform.Files().ListFolder(folder->path, &listing))
+    return unreachable();
   return KindOfCopiesFolder(listing) == CopiesFolderKind::kOnlyCopies
              ? CopiesFolderCheck::kReady
              : CopiesFolderCheck::kNotOurs;
@@ -298,7 +300,7 @@ bool ReserveCopies(Platform& platform, CopiesFolder* folder,
   // done. Listed before the marker is written, the folder is known to
   // hold no leftovers, which spares the marker's writer a listing.
   FolderListing listing;
-  platform.ListFolder(folder->path, &listing);
+  platform.Files().ListFolder(folder->path, &listing);
   folder->listed.clear();
   bool leftovers = false;
   for (size_t i = 0; i < listing.entries.size(); ++i) {
@@ -311,7 +313,7 @@ bool ReserveCopies(Platform& platform, CopiesFolder* folder,
     }
   }
   // What killed runs left; a live writer's file stays.
-  if (leftovers) platform.RemoveLeftoverTemporaries(folder->path);
+  if (leftovers) platform.Files().RemoveLeftoverTemporaries(folder->path);
   const bool all_there = std::all_of(
       names.begin(), names.end(),
       [&](const std::string& name) { return folder->listed.count(name) > 0; });
@@ -384,7 +386,7 @@ bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
   const auto remove_unnamed = [&](const CopyNameSet& candidates) {
     for (const std::string& name : candidates) {
       if (!named(name)) {
-        platform.RemoveFile(InFolder(platform, folder.path, name));
+        platform.Files().RemoveFile(InFolder(platform, folder.path, name));
       }
     }
   };
@@ -394,7 +396,7 @@ bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
   // once no one names them.
   if (others_at_work || OthersAtWork(platform, marker)) {
     FolderListing listing;
-    platform.ListFolder(folder.path, &listing);
+    platform.Files().ListFolder(folder.path, &listing);
     CopyNameSet present;
     for (size_t i = 0; i < listing.entries.size(); ++i) {
       if (!listing.entries[i].is_folder && IsCopyName(listing.Name(i))) {

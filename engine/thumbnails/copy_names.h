@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "engine/core/copies_mark.h"  // IsCopyName, kCopiesFolderSuffix
+#include "platform/file_system.h"
 #include "platform/image_codec.h"
-#include "platform/platform.h"
 
 // The folder beside the page: the page's path without its ".html" (in any
 // letter case) and with "_files" added, the way browsers save a page with

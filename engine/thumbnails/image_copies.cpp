@@ -96,8 +96,11 @@ struct CopyWork {
   CopyFailure failure;
 };
 
+// What the workers share with the main thread: the file system, the one
+// part of the platform safe from any thread, and texts read only.
 struct WorkerInput {
-  Platform& platform;
+  FileSystem& files;
+  char separator;
   ImageCodec* codec;          // null only when there is no picture job
   VideoCodec* videos;         // null only when there is no poster job
   const std::string& source;  // with its final separator
@@ -119,10 +122,10 @@ void NoteWriteFailure(CopyWork& work, const std::string& path, int code) {
 // Writes a job's copies into the folder; false when a write failed.
 bool WriteOutputs(const WorkerInput& in, CopyWork& work, const CopyJob& job,
                   const std::vector<std::string>& jpegs, CopyOutcome* outcome) {
-  const char separator = in.platform.Separator();
+  const char separator = in.separator;
   for (size_t i = 0; i < job.outputs.size(); ++i) {
     const std::string path = in.folder + separator + job.outputs[i].name;
-    std::unique_ptr<OutputFile> file = in.platform.CreateOutputFile(path);
+    std::unique_ptr<OutputFile> file = in.files.CreateOutputFile(path);
     if (!file->Write(jpegs[i]) || !file->Commit()) {
       NoteWriteFailure(work, path, file->ErrorCode());
       return false;
@@ -330,8 +333,8 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
            j < images.size() && DirectoryOf(images[j]) == directory; ++j) {
         names.push_back(LastPathComponent(images[j]));
       }
-      platform.ReadFileStatusesIn(source + std::string(directory), names,
-                                  &statuses, &found);
+      platform.Files().ReadFileStatusesIn(source + std::string(directory),
+                                          names, &statuses, &found);
     }
     // Gone since the scan: the page still names it, as it would anyway.
     if (!found[k - group_start]) continue;
@@ -376,8 +379,8 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     std::string poster;
     const CopyOutput& first = job.outputs.front();
     if (first.slot == CopySlot::kPoster && listed(first) &&
-        platform.ReadFile(folder + platform.Separator() + first.name,
-                          &poster)) {
+        platform.Files().ReadFile(folder + platform.Separator() + first.name,
+                                  &poster)) {
       engine.copies[job.image].durationSeconds = LengthInPoster(poster);
     }
     std::erase_if(job.outputs, listed);
@@ -427,8 +430,13 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   work.outcomes.resize(work.jobs.size());
   // Pictures left on their originals for want of a decoder count as done.
   if (images_with_copies > images_undecodable) {
-    const WorkerInput in{platform, codec.get(), videos.get(),
-                         source,   folder,      images};
+    const WorkerInput in{platform.Files(),
+                         platform.Separator(),
+                         codec.get(),
+                         videos.get(),
+                         source,
+                         folder,
+                         images};
     RunWorkers(engine, in, work, images_with_copies - images_undecodable);
   }
   if (work.failure.errorCode != 0) {
@@ -468,8 +476,9 @@ void DropOwnCopies(EngineState& engine, std::string_view output_path) {
   Platform& platform = *engine.platform;
   const char separator = engine.Separator();
   const std::string page = WhereThePageLands(platform, output_path);
-  std::string page_folder = platform.FolderOfFile(page);
-  std::string source = platform.CanonicalFolder(engine.options.sourceDir);
+  std::string page_folder = platform.Files().FolderOfFile(page);
+  std::string source =
+      platform.Files().CanonicalFolder(engine.options.sourceDir);
   if (page_folder.empty() || source.empty()) return;
   if (source.back() != separator) source.push_back(separator);
   if (page_folder.back() != separator) page_folder.push_back(separator);

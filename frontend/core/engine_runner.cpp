@@ -26,7 +26,7 @@ std::string LocateEngine(Platform& platform) {
       working + "vistrane.exe",
   };
   for (const std::string& candidate : candidates) {
-    if (platform.FileExists(candidate)) return candidate;
+    if (platform.Files().FileExists(candidate)) return candidate;
   }
   return "";
 }
@@ -41,7 +41,7 @@ void ShowMissingEngineNotice(FrontEndState& state) {
 void StartGeneration(FrontEndState& state) {
   if (state.Running) return;
   if (state.EnginePath.empty() ||
-      !state.platform->FileExists(state.EnginePath)) {
+      !state.platform->Files().FileExists(state.EnginePath)) {
     state.window->ShowMessage(MessageKind::Error, UiText(state, Ui::RunError),
                               UiText(state, Ui::MsgEngineMissing));
     return;

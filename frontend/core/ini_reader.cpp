@@ -97,7 +97,7 @@ IniDocument ParseIni(Platform& platform, std::string_view bytes) {
 
 bool ReadIniFile(Platform& platform, std::string_view path, IniDocument* out) {
   std::string bytes;
-  if (!platform.ReadFile(path, &bytes)) return false;
+  if (!platform.Files().ReadFile(path, &bytes)) return false;
   *out = ParseIni(platform, bytes);
   return true;
 }

@@ -42,13 +42,13 @@ std::string FullPathOf(Platform& platform, std::string_view path) {
   // "." or "Photos" from a console or a shortcut means a folder of the
   // working folder of that moment; stored so, it would point elsewhere at
   // the next start.
-  std::string full = platform.CanonicalFolder(trimmed);
+  std::string full = platform.Files().CanonicalFolder(trimmed);
   return full.empty() ? trimmed : full;
 }
 
 std::string FolderOfPath(Platform& platform, std::string_view path) {
   const std::string full = FullPathOf(platform, path);
-  if (full.empty() || !platform.FileExists(full)) return full;
+  if (full.empty() || !platform.Files().FileExists(full)) return full;
   return full.substr(0, full.size() - LastPathComponent(full).size());
 }
 
@@ -56,7 +56,7 @@ std::string ChosenFolder(Platform& platform,
                          const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     const std::string full = FullPathOf(platform, path);
-    if (!full.empty() && platform.FolderExists(full)) return full;
+    if (!full.empty() && platform.Files().FolderExists(full)) return full;
   }
   return paths.empty() ? std::string() : FolderOfPath(platform, paths.front());
 }

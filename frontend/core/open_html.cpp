@@ -7,14 +7,14 @@ void RefreshOpenHtml(FrontEndState& state) {
   bool page_exists = false;
   if (!state.Running) {
     const std::string page = OutputHtmlPath(state);
-    page_exists = !page.empty() && state.platform->FileExists(page);
+    page_exists = !page.empty() && state.platform->Files().FileExists(page);
   }
   state.window->SetEnabled(Control::OpenHtmlButton, page_exists);
 }
 
 void OpenHtml(FrontEndState& state) {
   const std::string page = OutputHtmlPath(state);
-  if (page.empty() || !state.platform->FileExists(page)) {
+  if (page.empty() || !state.platform->Files().FileExists(page)) {
     RefreshOpenHtml(state);
     state.window->ShowMessage(MessageKind::Information,
                               UiText(state, Ui::Notice),

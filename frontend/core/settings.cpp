@@ -15,7 +15,7 @@ constexpr std::string_view kSection = "Vistrane-GUI";
 // Nothing when there is no settings file to read.
 std::optional<IniDocument> ReadSettingsFile(FrontEndState& state) {
   if (state.SettingsPath.empty() ||
-      !state.platform->FileExists(state.SettingsPath)) {
+      !state.platform->Files().FileExists(state.SettingsPath)) {
     return std::nullopt;
   }
   IniDocument document;
@@ -132,7 +132,7 @@ bool SaveSettings(FrontEndState& state) {
   // Written beside the target and renamed over it, so a crash or a full
   // disk never leaves a cut-off settings file behind.
   std::unique_ptr<OutputFile> file =
-      platform.CreateOutputFile(state.SettingsPath);
+      platform.Files().CreateOutputFile(state.SettingsPath);
   if (!file) return false;
   return file->Write(content) && file->Commit();
 }

@@ -111,7 +111,7 @@ bool ValidateInputs(FrontEndState& state) {
   std::string failed;
   if (state.SourceDirectory.empty()) {
     failed = UiText(state, Ui::MsgNeedSrc);
-  } else if (!platform.FolderExists(state.SourceDirectory)) {
+  } else if (!platform.Files().FolderExists(state.SourceDirectory)) {
     failed = UiText(state, Ui::MsgBadSrc);
   } else if (const std::string output =
                  OutputBaseName(platform, window.GetText(Control::OutputField));

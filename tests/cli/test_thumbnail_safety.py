@@ -15,7 +15,8 @@ from cli_support import ENGLISH_ENV, check, decode_lines, mask, native_only, \
     read_page
 
 pytestmark = pytest.mark.skipif(
-    not shutil.which("convert"), reason="ImageMagick makes the photos")
+    not shutil.which("convert") or not shutil.which("exiftool"),
+    reason="ImageMagick and exiftool make the photos")
 
 WARNING = "[TS] [Warning] No thumbnail, the original is shown: "
 
@@ -136,6 +137,25 @@ def make_hostile(src, name, bases):
     elif name.startswith("text"):
         with open(path, "w") as f:
             f.write(f"{name} is a note, not a picture\n")
+    elif name == "deep-frame.jpg":
+        # 180 kB of segments (a colour profile and XMP block as large) before
+        # a frame header claiming 18,000 px square, every plane at full size.
+        data = patched_frame(bases["progressive-444"], 18000, 18000)
+        padding = b"".join(b"\xff\xe2" + (60002).to_bytes(2, "big") +
+                           bytes(60000) for _ in range(3))
+        with open(path, "wb") as f:
+            f.write(data[:2] + padding + data[2:])
+    elif name == "preview-lies.jpg":
+        # A tiny progressive preview whose frame header claims a side of
+        # 32,000 pixels: the photo itself costs nothing to decode.
+        preview = path + ".preview"
+        with open(preview, "wb") as f:
+            f.write(patched_frame(bases["small-progressive"], 32000, 24000))
+        shutil.copyfile(bases["path"], path)
+        subprocess.run(["exiftool", "-q", "-overwrite_original",
+                        f"-ThumbnailImage<={preview}", path], check=True,
+                       capture_output=True)
+        os.remove(preview)
 
 
 # (name, warning it gets or None for a copy, or "unlisted" for a name the
@@ -151,6 +171,9 @@ HOSTILE = [
                         "original is shown: claims30000.jpg ("),
     ("claims65000.jpg", "Too large to decode within the memory budget, the "
                         "original is shown: claims65000.jpg ("),
+    ("preview-lies.jpg", None),
+    ("deep-frame.jpg", "Too large to decode within the memory budget, the "
+                       "original is shown: deep-frame.jpg ("),
 ]
 
 
@@ -163,8 +186,17 @@ def test_hostile_names_and_headers_keep_their_originals_and_the_run_ends(
            base)
     progressive = os.path.join(box.base, "progressive.jpg")
     magick(base, "-interlace", "JPEG", progressive)
+    small_progressive = os.path.join(box.base, "small-progressive.jpg")
+    magick(base, "-resize", "160x120", "-interlace", "JPEG",
+           small_progressive)
+    progressive_444 = os.path.join(box.base, "progressive-444.jpg")
+    magick(base, "-sampling-factor", "1x1", "-interlace", "JPEG",
+           progressive_444)
     bases = {"baseline": open(base, "rb").read(),
-             "progressive": open(progressive, "rb").read()}
+             "progressive-444": open(progressive_444, "rb").read(),
+             "progressive": open(progressive, "rb").read(),
+             "small-progressive": open(small_progressive, "rb").read(),
+             "path": base}
     shutil.copyfile(base, os.path.join(src, "good.jpg"))
     cases = [case for case in HOSTILE
              if not (engine.wine and case[0] == "short.jpg")]

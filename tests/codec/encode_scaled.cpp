@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
     }
   }
   for (size_t i = 0; i < outs.size(); ++i) {
-    std::unique_ptr<OutputFile> file = platform->CreateOutputFile(outs[i]);
+    std::unique_ptr<OutputFile> file =
+        platform->Files().CreateOutputFile(outs[i]);
     if (!file->Write(results[0].jpegs[i]) || !file->Commit()) {
       platform->ErrorStreamWrite("cannot write " + outs[i] + ": " +
                                  platform->DescribeError(file->ErrorCode()) +

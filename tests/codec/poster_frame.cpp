@@ -31,7 +31,7 @@ int Usage(Platform& platform) {
 
 bool Save(Platform& platform, const std::string& path,
           const std::string& bytes) {
-  std::unique_ptr<OutputFile> file = platform.CreateOutputFile(path);
+  std::unique_ptr<OutputFile> file = platform.Files().CreateOutputFile(path);
   if (file->Write(bytes) && file->Commit()) return true;
   platform.ErrorStreamWrite("cannot write " + path + ": " +
                             platform.DescribeError(file->ErrorCode()) + "\n");
@@ -41,7 +41,7 @@ bool Save(Platform& platform, const std::string& path,
 int Each(Platform& platform, VideoCodec& codec,
          const std::vector<std::string>& args) {
   std::string list;
-  if (!platform.ReadFile(args[1], &list)) return Usage(platform);
+  if (!platform.Files().ReadFile(args[1], &list)) return Usage(platform);
   std::vector<std::string> sources;
   for (std::string_view rest = list; !rest.empty();) {
     const size_t end = rest.find('\n');

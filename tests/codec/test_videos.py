@@ -262,3 +262,48 @@ def test_a_4k_video_fits_in_a_small_memory_ceiling(codec, videos, poster,
                           timeout=120)
     assert done.returncode == 0, done.stderr
     assert size_of(out) == (200, 200)
+
+
+# Pixels the stream's header calls far wider than tall: widened as shown,
+# the frame would be millions of pixels across before its centre is cut.
+# The decoder takes a ratio up to the frame's height, so a header can ask
+# for that much.
+@pytest.mark.parametrize("frame, ratio", [
+    ("8192x1080", "1000/1"),
+    ("1920x1080", "1080/1"),
+])
+def test_a_pixel_shape_that_lies_costs_no_more_than_a_frame(
+        codec, videos, poster, tmp_path, frame, ratio):
+    source = videos.folder / f"pixels-{frame}-{ratio.replace('/', 'to')}.mkv"
+    if not source.exists():
+        stream = tmp_path / "plain.h264"
+        ffmpeg("-f", "lavfi", "-i", f"testsrc=s={frame}:r=10:d=1", "-c:v",
+               "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+               stream)
+        ffmpeg("-i", stream, "-c", "copy", "-bsf:v",
+               f"h264_metadata=sample_aspect_ratio={ratio}", source)
+    out = tmp_path / "poster.jpg"
+    if codec.wine:
+        rc, _, err = poster(source, out, 600, 600)
+    else:
+        import resource
+
+        def ceiling():
+            limit = 600 * 1024 * 1024
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        tool = os.path.realpath(codec.path.replace("encode_scaled",
+                                                   "poster_frame"))
+        linked = subprocess.run(["ldd", tool], capture_output=True,
+                                text=True).stdout
+        if "libasan" in linked:
+            pytest.skip("the sanitizer reserves more address space than that")
+        done = subprocess.run([tool, str(source), "600", "600", "crop",
+                               str(out)], preexec_fn=ceiling,
+                              capture_output=True, text=True, timeout=120)
+        rc, err = done.returncode, done.stderr
+    assert rc in (0, 1), err
+    if rc == 0:
+        assert size_of(out) == (600, 600)
+    else:
+        assert err.strip() and "\n" not in err.strip(), err
+        assert not out.exists()

@@ -237,6 +237,12 @@ for (const [how, options, leave, after] of [
   ['the left arrow', {}, (page) => page.keyboard.press('ArrowLeft'), '1 / 5'],
   ['the next button', {}, (page) => page.click('.mfp-arrow-right'), '3 / 5'],
   ['a swipe', phone, swipeLeft, '3 / 5'],
+  // As a reader does who clicked the player to start it.
+  ['the right arrow from the focused player', {}, async (page) => {
+    await page.focus('.mfp-content .vtn-player');
+    await page.waitForFunction(() => document.activeElement?.classList.contains('vtn-player'));
+    await page.keyboard.press('ArrowRight');
+  }, '3 / 5'],
   ['Escape', {}, (page) => page.keyboard.press('Escape'), null],
 ]) {
   test(`a playing video in the viewer stops on ${how}`, async () => {
@@ -265,6 +271,10 @@ for (const [how, options, leave, after] of [
       assert.equal(await counter(page), after);
       const open = await page.evaluate(() => $.magnificPopup.instance.isOpen);
       assert.equal(open, after !== null);
+      if (after !== null) {
+        const focusInViewer = await page.evaluate(() => document.querySelector('.mfp-wrap').contains(document.activeElement));
+        assert.ok(focusInViewer, 'the focus stays in the viewer');
+      }
     });
   });
 }

@@ -190,11 +190,13 @@ TEST(FindEmbeddedPreviews, HostileFilesGiveNoPreview) {
 }
 
 TEST(ServingPreview, ChoosesTheSmallestThatServesEveryRequest) {
-  auto with = [](int width, int height, int orientation = 1) {
+  auto with = [](int width, int height, int orientation = 1,
+                 uint64_t coefficient_bytes = 0) {
     EmbeddedPreview preview;
     preview.width = width;
     preview.height = height;
     preview.orientation = orientation;
+    preview.coefficientBytes = coefficient_bytes;
     return preview;
   };
   const ScaledImageRequest cover200{200, 200, true};
@@ -204,7 +206,8 @@ TEST(ServingPreview, ChoosesTheSmallestThatServesEveryRequest) {
     const char* name;
     std::vector<EmbeddedPreview> previews;
     std::vector<ScaledImageRequest> requests;
-    int chosen_width;  // 0: none serves
+    int chosen_width;                      // 0: none serves
+    uint64_t photo_coefficient_bytes = 0;  // 0: a baseline photo
   };
   const Case cases[] = {
       {"as large as the cover needs", {with(533, 300)}, {cover300}, 533},
@@ -224,11 +227,29 @@ TEST(ServingPreview, ChoosesTheSmallestThatServesEveryRequest) {
        {with(1920, 1080), with(2560, 1440)},
        {fit2560},
        2560},
+      // A header that lies must not cost more memory than the photo's own
+      // decode, which the budget counted.
+      {"larger than the photo", {with(10240, 5760)}, {cover300}, 0},
+      {"progressive in a baseline photo",
+       {with(640, 360, 1, 640 * 360 * 3)},
+       {cover300},
+       0},
+      {"progressive within a progressive photo's coefficients",
+       {with(640, 360, 1, 640 * 360 * 3)},
+       {cover300},
+       640,
+       5120 * 2880 * 3},
+      {"progressive past a progressive photo's coefficients",
+       {with(640, 360, 1, 640 * 360 * 3)},
+       {cover300},
+       0,
+       640 * 360 * 3 - 1},
   };
   for (const Case& c : cases) {
     PhotoPreviews photo;
     photo.width = 5120;
     photo.height = 2880;
+    photo.coefficientBytes = c.photo_coefficient_bytes;
     photo.previews = c.previews;
     const EmbeddedPreview* chosen = ServingPreview(photo, c.requests);
     EXPECT_EQ(chosen == nullptr ? 0 : chosen->width, c.chosen_width) << c.name;

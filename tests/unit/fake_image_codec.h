@@ -99,3 +99,26 @@ class FakeImageCodec : public ImageCodec {
   std::mutex mutex_;
   uint64_t running_ = 0;
 };
+
+// What a stage that owns its codec is handed when the test keeps the
+// FakeImageCodec that records the calls: every call goes to that one.
+class SharedFakeImageCodec final : public ImageCodec {
+ public:
+  explicit SharedFakeImageCodec(FakeImageCodec* codec) : codec_(codec) {}
+  bool MeasureDecode(std::string_view source, DecodeCost* cost,
+                     std::string* error) override {
+    return codec_->MeasureDecode(source, cost, error);
+  }
+  bool EncodeScaledJpegs(std::string_view source,
+                         const std::vector<ScaledImageRequest>& requests,
+                         std::vector<std::string>* jpegs,
+                         std::string* error) override {
+    return codec_->EncodeScaledJpegs(source, requests, jpegs, error);
+  }
+  bool CanDecode(std::string_view extension) const override {
+    return codec_->CanDecode(extension);
+  }
+
+ private:
+  FakeImageCodec* codec_;
+};

@@ -26,29 +26,6 @@ struct CopiesFixture : EngineFixture {
   CopyNameSet named;
   int codecs_made = 0;
 
-  // The stage owns the codec it is handed; the fixture keeps the one that
-  // records the calls.
-  class SharedCodec : public ImageCodec {
-   public:
-    explicit SharedCodec(FakeImageCodec* codec) : codec_(codec) {}
-    bool MeasureDecode(std::string_view source, DecodeCost* cost,
-                       std::string* error) override {
-      return codec_->MeasureDecode(source, cost, error);
-    }
-    bool EncodeScaledJpegs(std::string_view source,
-                           const std::vector<ScaledImageRequest>& requests,
-                           std::vector<std::string>* jpegs,
-                           std::string* error) override {
-      return codec_->EncodeScaledJpegs(source, requests, jpegs, error);
-    }
-    bool CanDecode(std::string_view extension) const override {
-      return codec_->CanDecode(extension);
-    }
-
-   private:
-    FakeImageCodec* codec_;
-  };
-
   CopiesFixture() {
     engine.options.sourceDir = "/pics/";
     engine.images = {"a.jpg", "sub/b.heic", "c.png"};
@@ -67,7 +44,8 @@ struct CopiesFixture : EngineFixture {
     const ImageCodecMaker maker = [this] {
       ++codecs_made;
       return no_codec ? nullptr
-                      : std::unique_ptr<ImageCodec>(new SharedCodec(&codec));
+                      : std::unique_ptr<ImageCodec>(
+                            new SharedFakeImageCodec(&codec));
     };
     int error_code = 0;
     if (OpenCopiesFolder(platform, "/pics/index.html", &folder, &error_code) !=

@@ -66,3 +66,53 @@ TEST(JpegFrame, ReadsSidesSamplingAndProgressionOrSaysItCannot) {
   ASSERT_TRUE(ReadJpegFrame(Jpeg(0xC2, 30000, 30000, 0x22, 0x11), &huge));
   EXPECT_EQ(ProgressiveCoefficientBytes(huge), uint64_t{30000} * 30000 * 3);
 }
+
+TEST(JpegFrame, FoundBehindSegmentsPastAnyHead) {
+  // Three APP segments of 60,000 bytes push the frame header past the first
+  // window, as a large colour profile and XMP block do.
+  std::string padded = Jpeg(0xC2, 18000, 18000, 0x11, 0x11);
+  std::string segments;
+  for (int i = 0; i < 3; ++i) {
+    segments += std::string("\xFF\xE2\xEA\x62", 4) + std::string(60000, 'p');
+  }
+  padded.insert(2, segments);
+  // A window's end falling inside the frame header itself.
+  std::string cut_frame = Jpeg(0xC2, 800, 600, 0x21, 0x11);
+  cut_frame.insert(
+      2, std::string("\xFF\xE2\xFF\xFF", 4) + std::string(65533, 'p') +
+             std::string("\xFF\xE2\xFF\xDA", 4) + std::string(65496, 'p'));
+  struct Case {
+    const char* what;
+    std::string file;
+    bool found;
+    uint64_t width;
+  } cases[] = {
+      {"behind 180 kB of segments", padded, true, 18000},
+      {"frame header across a window's end", cut_frame, true, 800},
+      {"file ends among the segments", padded.substr(0, 150000), false, 0},
+      {"no JPEG", std::string(200000, 'x'), false, 0},
+      {"segment data where a marker is due",
+       padded.substr(0, 100000) + std::string(100000, 'x'), false, 0},
+  };
+  for (const Case& c : cases) {
+    const JpegByteReader read = [&c](uint64_t offset, size_t length,
+                                     std::string* bytes) {
+      *bytes = offset < c.file.size() ? c.file.substr(offset, length) : "";
+      return true;
+    };
+    JpegFrame frame;
+    ASSERT_EQ(FindJpegFrame(read, &frame), c.found) << c.what;
+    if (!c.found) continue;
+    EXPECT_EQ(frame.width, c.width) << c.what;
+  }
+  JpegFrame behind;
+  ASSERT_TRUE(FindJpegFrame(
+      [&padded](uint64_t offset, size_t length, std::string* bytes) {
+        *bytes = padded.substr(offset, length);
+        return true;
+      },
+      &behind));
+  EXPECT_TRUE(behind.progressive);
+  EXPECT_EQ(ProgressiveCoefficientBytes(behind), uint64_t{18000} * 18000 * 6);
+  EXPECT_FALSE(ReadJpegFrame(padded.substr(0, kJpegFrameHeadBytes), &behind));
+}

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "platform/name_order.h"
 #include "platform/user_environment.h"
@@ -75,7 +76,7 @@ class PlatformTest : public ::testing::Test {
 
 TEST_F(PlatformTest, ListsEntriesWithKindAndFolderIdentity) {
   FolderListing listing;
-  ASSERT_TRUE(platform_->ListFolder(Path(""), &listing));
+  ASSERT_TRUE(platform_->Files().ListFolder(Path(""), &listing));
   std::vector<std::pair<std::string, bool>> entries;
   for (size_t i = 0; i < listing.entries.size(); ++i) {
     entries.emplace_back(std::string(listing.Name(i)),
@@ -87,18 +88,20 @@ TEST_F(PlatformTest, ListsEntriesWithKindAndFolderIdentity) {
   EXPECT_TRUE(listing.identity.known);
 
   FolderListing again, sub;
-  ASSERT_TRUE(platform_->ListFolder(Path("") + platform_->Separator(), &again));
-  ASSERT_TRUE(platform_->ListFolder(Path("sub"), &sub));
+  ASSERT_TRUE(
+      platform_->Files().ListFolder(Path("") + platform_->Separator(), &again));
+  ASSERT_TRUE(platform_->Files().ListFolder(Path("sub"), &sub));
   EXPECT_TRUE(listing.identity == again.identity);
   EXPECT_FALSE(listing.identity == sub.identity);
-  EXPECT_FALSE(platform_->ListFolder(Path("missing"), &sub));
+  EXPECT_FALSE(platform_->Files().ListFolder(Path("missing"), &sub));
 }
 
 TEST_F(PlatformTest, OutputFileReplacesTheTargetOnlyOnCommit) {
   const std::string target = Path("page.html");
   std::ofstream(FromUtf8(target)) << "old page";
   {
-    std::unique_ptr<OutputFile> file = platform_->CreateOutputFile(target);
+    std::unique_ptr<OutputFile> file =
+        platform_->Files().CreateOutputFile(target);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->Write("half"));
     // Dropped without Commit: the run failed.
@@ -107,7 +110,8 @@ TEST_F(PlatformTest, OutputFileReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(FilesIn(root_),
             (std::vector<std::string>{"a.png", "page.html", "sub"}));
 
-  std::unique_ptr<OutputFile> file = platform_->CreateOutputFile(target);
+  std::unique_ptr<OutputFile> file =
+      platform_->Files().CreateOutputFile(target);
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(file->Write("new "));
   ASSERT_TRUE(file->Write("page"));
@@ -116,13 +120,15 @@ TEST_F(PlatformTest, OutputFileReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(FilesIn(root_),
             (std::vector<std::string>{"a.png", "page.html", "sub"}));
 
-  EXPECT_TRUE(platform_->CreateOutputFile(Path("missing/x.html"))->Failed());
+  EXPECT_TRUE(
+      platform_->Files().CreateOutputFile(Path("missing/x.html"))->Failed());
 }
 
 TEST_F(PlatformTest, OutputFileTakesAnyLegalNameAndWritesDevicesInPlace) {
   // The temporary name must not be longer than the target's own.
   const std::string longest = Path(std::string(251, 'n') + ".htm");
-  std::unique_ptr<OutputFile> file = platform_->CreateOutputFile(longest);
+  std::unique_ptr<OutputFile> file =
+      platform_->Files().CreateOutputFile(longest);
   ASSERT_FALSE(file->Failed()) << file->ErrorCode();
   ASSERT_TRUE(file->Write("long"));
   ASSERT_TRUE(file->Commit());
@@ -134,7 +140,7 @@ TEST_F(PlatformTest, OutputFileTakesAnyLegalNameAndWritesDevicesInPlace) {
 #else
   const char* device = "/dev/null";
 #endif
-  file = platform_->CreateOutputFile(device);
+  file = platform_->Files().CreateOutputFile(device);
   EXPECT_TRUE(file->Write("gone") && file->Commit()) << file->ErrorCode();
 }
 
@@ -162,7 +168,7 @@ TEST_F(PlatformTest, OutputFileErrorCodeTellsTheCause) {
   };
   for (const Case& c : cases) {
     std::unique_ptr<OutputFile> file =
-        platform_->CreateOutputFile(Path(c.target));
+        platform_->Files().CreateOutputFile(Path(c.target));
     EXPECT_EQ(file->ErrorCode(), c.code) << c.target;
     EXPECT_FALSE(file->Write("x")) << c.target;
     EXPECT_FALSE(file->Commit()) << c.target;
@@ -206,7 +212,8 @@ TEST_F(PlatformTest, NextOutputFileRemovesOnlyLeftoversOfEndedRuns) {
     return n;
   };
 
-  std::unique_ptr<OutputFile> live = platform_->CreateOutputFile(target);
+  std::unique_ptr<OutputFile> live =
+      platform_->Files().CreateOutputFile(target);
   ASSERT_FALSE(live->Failed());
   EXPECT_FALSE(fs::exists(FromUtf8(stale)));
   EXPECT_FALSE(fs::exists(FromUtf8(older_gone)));
@@ -215,7 +222,8 @@ TEST_F(PlatformTest, NextOutputFileRemovesOnlyLeftoversOfEndedRuns) {
   ASSERT_TRUE(live->Write("first"));
 
   // A second writer on the same target leaves the live one's file alone.
-  std::unique_ptr<OutputFile> second = platform_->CreateOutputFile(target);
+  std::unique_ptr<OutputFile> second =
+      platform_->Files().CreateOutputFile(target);
   ASSERT_FALSE(second->Failed());
   EXPECT_EQ(temporaries(), 2u);
   ASSERT_TRUE(second->Write("second") && second->Commit());
@@ -233,15 +241,15 @@ TEST_F(PlatformTest, IdentifiesAFileThroughAnyOfItsNames) {
   std::ofstream(FromUtf8(Path("b.png"))) << "y";
   fs::create_hard_link(root_ / "a.png", root_ / "twin.png");
   FileIdentity a, twin, b;
-  ASSERT_TRUE(platform_->IdentifyFile(Path("a.png"), &a));
-  ASSERT_TRUE(platform_->IdentifyFile(Path("twin.png"), &twin));
-  ASSERT_TRUE(platform_->IdentifyFile(Path("b.png"), &b));
+  ASSERT_TRUE(platform_->Files().IdentifyFile(Path("a.png"), &a));
+  ASSERT_TRUE(platform_->Files().IdentifyFile(Path("twin.png"), &twin));
+  ASSERT_TRUE(platform_->Files().IdentifyFile(Path("b.png"), &b));
   EXPECT_TRUE(a.SameFileAs(twin));
   EXPECT_FALSE(a.SameFileAs(b));
   EXPECT_EQ(a.links, 2u);
   EXPECT_EQ(b.links, 1u);
   EXPECT_EQ(b.name, "b.png");
-  EXPECT_FALSE(platform_->IdentifyFile(Path("none.png"), &b));
+  EXPECT_FALSE(platform_->Files().IdentifyFile(Path("none.png"), &b));
 }
 
 #ifndef _WIN32
@@ -255,7 +263,7 @@ TEST_F(PlatformTest, ReplacedPageKeepsModeLinksAndLinkTarget) {
   ASSERT_EQ(::symlink(page.c_str(), link.c_str()), 0);
 
   for (const std::string& via : {page, link}) {
-    std::unique_ptr<OutputFile> file = platform_->CreateOutputFile(via);
+    std::unique_ptr<OutputFile> file = platform_->Files().CreateOutputFile(via);
     ASSERT_TRUE(file->Write("new " + via) && file->Commit());
     struct stat info, other;
     ASSERT_EQ(::stat(page.c_str(), &info), 0);
@@ -269,7 +277,7 @@ TEST_F(PlatformTest, ReplacedPageKeepsModeLinksAndLinkTarget) {
   // With one name left the page is replaced by rename, mode still kept.
   ::unlink(other_name.c_str());
   ::chmod(page.c_str(), 0604);
-  std::unique_ptr<OutputFile> file = platform_->CreateOutputFile(page);
+  std::unique_ptr<OutputFile> file = platform_->Files().CreateOutputFile(page);
   ASSERT_TRUE(file->Write("renamed") && file->Commit());
   struct stat info;
   ASSERT_EQ(::stat(page.c_str(), &info), 0);
@@ -280,13 +288,13 @@ TEST_F(PlatformTest, ReplacedPageKeepsModeLinksAndLinkTarget) {
 
 TEST_F(PlatformTest, ReadsFilesAndTellsFilesFromFolders) {
   std::string bytes;
-  ASSERT_TRUE(platform_->ReadFile(Path("a.png"), &bytes));
+  ASSERT_TRUE(platform_->Files().ReadFile(Path("a.png"), &bytes));
   EXPECT_EQ(bytes, "x");
-  EXPECT_FALSE(platform_->ReadFile(Path("none"), &bytes));
-  EXPECT_TRUE(platform_->FileExists(Path("a.png")));
-  EXPECT_FALSE(platform_->FileExists(Path("sub")));
-  EXPECT_TRUE(platform_->FolderExists(Path("sub")));
-  EXPECT_FALSE(platform_->FolderExists(Path("a.png")));
+  EXPECT_FALSE(platform_->Files().ReadFile(Path("none"), &bytes));
+  EXPECT_TRUE(platform_->Files().FileExists(Path("a.png")));
+  EXPECT_FALSE(platform_->Files().FileExists(Path("sub")));
+  EXPECT_TRUE(platform_->Files().FolderExists(Path("sub")));
+  EXPECT_FALSE(platform_->Files().FolderExists(Path("a.png")));
 }
 
 TEST_F(PlatformTest, HandlesNonAsciiNames) {
@@ -294,7 +302,7 @@ TEST_F(PlatformTest, HandlesNonAsciiNames) {
   fs::create_directories(root_ / FromUtf8(name));
   std::ofstream(root_ / FromUtf8(name) / FromUtf8("바다.PNG")) << "y";
   FolderListing listing;
-  ASSERT_TRUE(platform_->ListFolder(Path(name), &listing));
+  ASSERT_TRUE(platform_->Files().ListFolder(Path(name), &listing));
   ASSERT_EQ(listing.entries.size(), 1u);
   EXPECT_EQ(listing.Name(0), "바다.PNG");
 }
@@ -453,7 +461,7 @@ TEST_F(PlatformTest, PosixListsInTheOrderNtfsGives) {
   }
   fs::create_directories(root_ / "Sub");
   FolderListing listing;
-  ASSERT_TRUE(platform_->ListFolder(Path(""), &listing));
+  ASSERT_TRUE(platform_->Files().ListFolder(Path(""), &listing));
   EXPECT_EQ(
       Names(listing),
       (std::vector<std::string>{
@@ -502,35 +510,37 @@ TEST_F(PlatformTest, PosixTellsPathsThatNameItsOwnDescriptors) {
   }
   // Such a path spells no folder of its own: the page lands where the
   // descriptor's file lies, if it is a file.
-  EXPECT_EQ(platform_->SpelledFolderOfFile(Path("chain.html")),
-            platform_->FolderOfFile(Path("chain.html")));
+  EXPECT_EQ(platform_->Files().SpelledFolderOfFile(Path("chain.html")),
+            platform_->Files().FolderOfFile(Path("chain.html")));
 }
 #endif
 
 TEST_F(PlatformTest, MakesFoldersTellsSizeAndTimeAndRemovesFiles) {
   int code = 0;
-  EXPECT_TRUE(platform_->CreateFolder(Path("copies"), &code));
+  EXPECT_TRUE(platform_->Files().CreateFolder(Path("copies"), &code));
   EXPECT_TRUE(fs::is_directory(root_ / "copies"));
-  EXPECT_TRUE(platform_->CreateFolder(Path("copies"), &code)) << "made before";
-  EXPECT_FALSE(platform_->CreateFolder(Path("a.png"), &code)) << "a file";
+  EXPECT_TRUE(platform_->Files().CreateFolder(Path("copies"), &code))
+      << "made before";
+  EXPECT_FALSE(platform_->Files().CreateFolder(Path("a.png"), &code))
+      << "a file";
   EXPECT_NE(code, 0);
   code = 0;
-  EXPECT_FALSE(platform_->CreateFolder(Path("missing/copies"), &code));
+  EXPECT_FALSE(platform_->Files().CreateFolder(Path("missing/copies"), &code));
   EXPECT_NE(code, 0);
 
   FileStatus before;
-  ASSERT_TRUE(platform_->ReadFileStatus(Path("a.png"), &before));
+  ASSERT_TRUE(platform_->Files().ReadFileStatus(Path("a.png"), &before));
   EXPECT_EQ(before.size, 1u);
   fs::last_write_time(root_ / "a.png", fs::last_write_time(root_ / "a.png") -
                                            std::chrono::hours(1));
   FileStatus after;
-  ASSERT_TRUE(platform_->ReadFileStatus(Path("a.png"), &after));
+  ASSERT_TRUE(platform_->Files().ReadFileStatus(Path("a.png"), &after));
   EXPECT_NE(after.modified, before.modified);
-  EXPECT_FALSE(platform_->ReadFileStatus(Path("none.png"), &after));
+  EXPECT_FALSE(platform_->Files().ReadFileStatus(Path("none.png"), &after));
 
-  EXPECT_TRUE(platform_->RemoveFile(Path("a.png")));
+  EXPECT_TRUE(platform_->Files().RemoveFile(Path("a.png")));
   EXPECT_FALSE(fs::exists(root_ / "a.png"));
-  EXPECT_FALSE(platform_->RemoveFile(Path("a.png")));
+  EXPECT_FALSE(platform_->Files().RemoveFile(Path("a.png")));
 }
 
 TEST_F(PlatformTest, LeftoversOfAnyTargetGoButALiveWritersFileStays) {
@@ -546,14 +556,60 @@ TEST_F(PlatformTest, LeftoversOfAnyTargetGoButALiveWritersFileStays) {
   std::ofstream(FromUtf8(inside + "notes.tmp")) << "the user's";
   std::ofstream(FromUtf8(inside + "g0123456789abcdef.jpg")) << "whole";
   std::unique_ptr<OutputFile> live =
-      platform_->CreateOutputFile(inside + "gfedcba9876543210.jpg");
+      platform_->Files().CreateOutputFile(inside + "gfedcba9876543210.jpg");
   ASSERT_FALSE(live->Failed());
   ASSERT_TRUE(live->Write("being written"));
-  platform_->RemoveLeftoverTemporaries(folder);
+  platform_->Files().RemoveLeftoverTemporaries(folder);
   std::vector<std::string> left = FilesIn(FromUtf8(folder));
   ASSERT_EQ(left.size(), 3u);  // the user's, the whole copy, the live one
   EXPECT_TRUE(IsAnyTemporaryName(left[0])) << left[0];
   EXPECT_EQ(left[1], "g0123456789abcdef.jpg");
   EXPECT_EQ(left[2], "notes.tmp");
   ASSERT_TRUE(live->Commit());
+}
+
+// The scan's readers list folders while the copy workers write beside
+// them: the file system keeps what a listing learns and every new output
+// file asks, from any number of threads at once (ThreadSanitizer reports
+// any member read outside its lock).
+TEST_F(PlatformTest, FileSystemServesListingsAndWritesFromManyThreadsAtOnce) {
+  constexpr int kThreads = 6;
+  constexpr int kFoldersEach = 40;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int f = 0; f < kFoldersEach; ++f) {
+      fs::create_directories(root_ / ("d" + std::to_string(t)) /
+                             std::to_string(f));
+    }
+  }
+  FileSystem& files = platform_->Files();
+  const char separator = platform_->Separator();
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string own = Path("d" + std::to_string(t)) + separator;
+      for (int f = 0; f < kFoldersEach; ++f) {
+        const std::string folder = own + std::to_string(f);
+        FolderListing listing;
+        if (!files.ListFolder(folder, &listing)) ++failures[t];
+        std::unique_ptr<OutputFile> out =
+            files.CreateOutputFile(folder + separator + "g.jpg");
+        if (!out->Write("copy") || !out->Commit()) ++failures[t];
+        FileStatus status;
+        if (!files.ReadFileStatus(folder + separator + "g.jpg", &status) ||
+            status.size != 4) {
+          ++failures[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[t], 0) << "thread " << t;
+    for (int f = 0; f < kFoldersEach; ++f) {
+      const fs::path folder =
+          root_ / ("d" + std::to_string(t)) / std::to_string(f);
+      EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"g.jpg"}) << folder;
+    }
+  }
 }

@@ -26,23 +26,6 @@ struct PostersFixture : EngineFixture {
 
   // The stage owns the codecs it is handed; the fixture keeps the ones
   // that record the calls.
-  struct SharedPictures : ImageCodec {
-    FakeImageCodec* codec;
-    explicit SharedPictures(FakeImageCodec* c) : codec(c) {}
-    bool MeasureDecode(std::string_view source, DecodeCost* cost,
-                       std::string* error) override {
-      return codec->MeasureDecode(source, cost, error);
-    }
-    bool EncodeScaledJpegs(std::string_view source,
-                           const std::vector<ScaledImageRequest>& requests,
-                           std::vector<std::string>* jpegs,
-                           std::string* error) override {
-      return codec->EncodeScaledJpegs(source, requests, jpegs, error);
-    }
-    bool CanDecode(std::string_view extension) const override {
-      return codec->CanDecode(extension);
-    }
-  };
   struct SharedVideos : VideoCodec {
     FakeVideoCodec* codec;
     explicit SharedVideos(FakeVideoCodec* c) : codec(c) {}
@@ -77,7 +60,7 @@ struct PostersFixture : EngineFixture {
     CopyFailure failure;
     const ImageCodecMaker maker = [this] {
       ++picture_codecs_made;
-      return std::unique_ptr<ImageCodec>(new SharedPictures(&pictures));
+      return std::unique_ptr<ImageCodec>(new SharedFakeImageCodec(&pictures));
     };
     CopiesFolder folder;
     CopyNameSet named;

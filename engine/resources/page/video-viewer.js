@@ -144,6 +144,14 @@ $.magnificPopup.registerModule('video',{proto:{
     stopViewerPlayer();
     if(held)restartShowStep();
   });
+  // The figure is taken out with its item, and focus inside it (a player
+  // clicked to start it, the link of one that cannot play) falls to the
+  // page behind; a picture's viewer keeps it on the lightbox.
+  $(document).on('mfpChange.vtnvideo',function(){
+    var wrap=$.magnificPopup.instance.wrap;
+    var focused=document.activeElement;
+    if(wrap&&(!focused||focused===document.body))wrap[0].focus({preventScroll:true});
+  });
   $(document).on('mfpClose.vtnvideo',function(){stopViewerPlayer();showHeldByVideo=false;});
   // Space on the player is the player's own key, not the slideshow's: the
   // window sees it before the page's handlers on the document do. Browsers

@@ -196,9 +196,10 @@ class PosixFileSystem : public FileSystem {
   bool IsLinkToNowhere(std::string_view path) const override {
     const std::string name(path);
     struct stat info;
+    // A target through a file is as unreachable as one that is gone.
     return ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
            ::stat(name.c_str(), &info) != 0 &&
-           (errno == ENOENT || errno == ELOOP);
+           (errno == ENOENT || errno == ELOOP || errno == ENOTDIR);
   }
 
   bool RemoveFile(std::string_view path) override {

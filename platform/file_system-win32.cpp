@@ -283,8 +283,13 @@ class Win32FileSystem : public FileSystem {
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       // Wine shows a link whose target is gone as no file at all, yet the
-      // name is taken: no folder of that name can be made.
-      if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+      // name is taken: no folder of that name can be made. A target through
+      // a file or a link to itself fails in its own words, the same way.
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+          error != ERROR_CANT_RESOLVE_FILENAME) {
+        return false;
+      }
       if (CreateDirectoryW(name.c_str(), nullptr)) {
         RemoveDirectoryW(name.c_str());
         return false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "frontend/core/engine_runner.h"
 #include "frontend/core/form_controls.h"
 #include "frontend/core/help_window.h"
@@ -27,6 +28,16 @@ void PickSource(FrontEndState& state) {
   EndOutcomeTitle(state);
 }
 
+// A script's empty "%1" or a shortcut's "" is handed over as an item that
+// names nothing; it must neither choose nor clear the folder, nor count.
+std::vector<std::string> NamedItems(const std::vector<std::string>& paths) {
+  std::vector<std::string> named;
+  for (const std::string& path : paths) {
+    if (!TrimSpaces(path).empty()) named.push_back(path);
+  }
+  return named;
+}
+
 // Of several items the title says which folder was taken, until the form
 // changes.
 void NoteSeveralItems(FrontEndState& state, size_t count) {
@@ -39,7 +50,8 @@ void NoteSeveralItems(FrontEndState& state, size_t count) {
 // A folder dropped from Explorer is chosen as the "..." button would choose
 // it; a dropped file stands for its folder.
 void TakeDroppedPaths(FrontEndState& state,
-                      const std::vector<std::string>& paths) {
+                      const std::vector<std::string>& dropped) {
+  const std::vector<std::string> paths = NamedItems(dropped);
   if (paths.empty()) return;
   if (state.Running) {
     // Changing the folder under a running engine would make the form and
@@ -131,9 +143,10 @@ bool BuildMainWindow(FrontEndState& state) {
 
   SetSourceDirectory(state, DefaultSourceDirectory(state));
   LoadSettings(state);
-  if (!state.StartItems.empty()) {
-    SetSourceDirectory(state, ChosenFolder(*state.platform, state.StartItems));
-    NoteSeveralItems(state, state.StartItems.size());
+  if (const std::vector<std::string> items = NamedItems(state.StartItems);
+      !items.empty()) {
+    SetSourceDirectory(state, ChosenFolder(*state.platform, items));
+    NoteSeveralItems(state, items.size());
   }
   ApplyLanguage(state);
   ThemeFromBackground(state);

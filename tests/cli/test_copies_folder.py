@@ -321,22 +321,30 @@ def test_copies_load_from_either_address_of_a_page_behind_a_link(engine, box):
 
 def test_a_copies_folder_link_to_nowhere_says_so(engine, box):
     """A link of the folder's name that leads nowhere is reported as such,
-    not as "Not a directory", in the run's language."""
+    not as "Not a directory", in the run's language, whatever way its
+    target is out of reach."""
     src = os.path.join(box.base, "photos")
     photo(os.path.join(src, "a.jpg"))
-    # Made natively; Wine sees the system's own link.
-    os.symlink(os.path.join(box.base, "gone"), os.path.join(src, "index_files"))
-    for env, reason in (
-            (ENGLISH_ENV, "the folder for the copies is a link that leads "
-                          "nowhere"),
-            (KOREAN_ENV, "사본을 둘 폴더가 아무 곳으로도 이어지지 않는 "
-                         "링크입니다")):
-        rc, _, err = run(engine, box, src, os.path.join(src, "index.html"),
-                         "--thumbnails", env=env)
-        check(rc == 3, f"exit code {rc}")
-        check(reason in err and "Not a directory" not in err, f"{err!r}")
-        check(not os.path.exists(os.path.join(box.base, "gone")),
-              "the link's target was made")
+    link = os.path.join(src, "index_files")
+    for target in (os.path.join(box.base, "gone"),  # a folder removed
+                   os.path.join("..", "gone"),  # the same, as written
+                   "index_files",  # a link to itself
+                   os.path.join("a.jpg", "gone")):  # through a file
+        # Made natively; Wine sees the system's own link.
+        os.symlink(target, link)
+        for env, reason in (
+                (ENGLISH_ENV, "the folder for the copies is a link that "
+                              "leads nowhere"),
+                (KOREAN_ENV, "사본을 둘 폴더가 아무 곳으로도 이어지지 않는 "
+                             "링크입니다")):
+            rc, _, err = run(engine, box, src, os.path.join(src, "index.html"),
+                             "--thumbnails", env=env)
+            check(rc == 3, f"{target}: exit code {rc}")
+            check(reason in err and "Not a directory" not in err,
+                  f"{target}: {err!r}")
+            check(not os.path.exists(os.path.join(box.base, "gone")),
+                  f"{target}: the link's target was made")
+        os.remove(link)
 
 
 def test_runs_at_once_never_leave_the_page_naming_a_missing_copy(engine, box):

@@ -265,6 +265,8 @@ TEST(DroppedPath, OfSeveralTheFirstFolderIsTakenAndTheTitleNamesIt) {
        " - of 2 dropped items, the folder D:\\ is used",
        " - 놓은 항목 2개 중 D:\\ 폴더를 씁니다"},
       {{"C:\\Photos\\Harbour"}, "C:\\Photos\\Harbour", "", ""},
+      // Empty arguments beside a real one are not items.
+      {{"", "C:\\Photos\\Beach\\sea.png", " "}, "C:\\Photos\\Beach", "", ""},
       {{"C:\\Photos\\Beach\\sea.png"}, "C:\\Photos\\Beach", "", ""},
   };
   for (const Case& c : cases) {
@@ -321,6 +323,9 @@ TEST(StartFrontEnd, FolderOnTheCommandLineWinsOverTheSavedOne) {
       {"Beach", "C:\\Photos\\Beach"},
       {"..\\Photos\\Beach\\", "C:\\Photos\\Beach"},
       {"Beach/sea.png", "C:\\Photos\\Beach"},
+      // A script's empty "%1" names nothing and keeps the saved folder.
+      {"", "C:\\Photos"},
+      {"  ", "C:\\Photos"},
   };
   for (const Case& c : cases) {
     FrontEndFixture f;

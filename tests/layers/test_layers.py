@@ -111,3 +111,14 @@ def test_an_include_added_later_is_checked_again(tmp_path, layers, cxx):
     header.write_text('#include "../high/high.h"\n' + header.read_text())
     code, output = build(build_dir)
     assert code != 0 and RULE in output and "low/low.h" in output, output
+
+
+@pytest.mark.parametrize("kind", ["inl", "inc", "ipp", "tcc", "hh", "hxx"])
+def test_a_part_of_a_file_is_checked_too(tmp_path, layers, cxx, kind):
+    # A file included for a part of another's text (templates, tables) is
+    # named by any ending, and its includes climb as easily.
+    make_tree(tmp_path, layers, {"low/low.cpp": f'#include "low/part.{kind}"'})
+    (tmp_path / f"low/part.{kind}").write_text('#include "../high/high.h"\n')
+    code, output = build(configure(tmp_path, cxx))
+    assert code != 0 and RULE in output and f"low/part.{kind}" in output, \
+        output

@@ -31,8 +31,10 @@ function(vistrane_layer target folder)
   set(checker "${VISTRANE_LAYERS_DIR}/check_layer_includes.cmake")
   set(stamp "${CMAKE_BINARY_DIR}/layers/${target}.includes-checked")
   file(GLOB checked CONFIGURE_DEPENDS LIST_DIRECTORIES false
-       "${source}/*.h" "${source}/*.hpp" "${source}/*.c" "${source}/*.cc"
-       "${source}/*.cpp" "${source}/*.in")
+       "${source}/*.h" "${source}/*.hpp" "${source}/*.hh" "${source}/*.hxx"
+       "${source}/*.c" "${source}/*.cc" "${source}/*.cpp" "${source}/*.cxx"
+       "${source}/*.inl" "${source}/*.inc" "${source}/*.ipp" "${source}/*.tcc"
+       "${source}/*.in")
   add_custom_command(OUTPUT "${stamp}"
     COMMAND "${CMAKE_COMMAND}" "-DROOT=${PROJECT_SOURCE_DIR}"
             "-DFOLDER=${source}" "-DFILES=${checked}" "-DSTAMP=${stamp}"

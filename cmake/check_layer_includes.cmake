@@ -13,18 +13,35 @@ if(NOT IS_DIRECTORY "${FOLDER}" OR NOT ROOT OR NOT STAMP)
 endif()
 set(broken "")
 foreach(file ${FILES})
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  # The preprocessor joins spliced lines, reads "%:" as "#", skips comments
+  # and expands macros before it takes a name, so the lines are read the
+  # same way first, and a directive whose name is not written out in
+  # quotes or angle brackets is refused: no reading of lines can follow a
+  # macro to the name it stands for.
+  file(READ "${file}" text)
+  string(REGEX REPLACE "\\\\\r?\n" "" text "${text}")
+  # Brackets and semicolons would split or join the list of lines.
+  string(REGEX REPLACE "[][;]" "_" text "${text}")
+  string(REGEX REPLACE "\r?\n" ";" lines "${text}")
   foreach(line ${lines})
-    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">]")
+    string(REGEX REPLACE "/\\*[^*]*\\*+([^/*][^*]*\\*+)*/" " "
+           directive "${line}")
+    string(REGEX REPLACE "^[ \t]*%:" "#" directive "${directive}")
+    if(NOT directive MATCHES "^[ \t]*#[ \t]*(include|import)")
       continue()
     endif()
-    set(quote "${CMAKE_MATCH_1}")
-    set(name "${CMAKE_MATCH_2}")
     set(why "")
-    if(name MATCHES "(^|/|\\\\)\\.\\.($|/|\\\\)" OR IS_ABSOLUTE "${name}")
-      set(why "names a folder outside the library's view")
-    elseif(quote STREQUAL "\"" AND EXISTS "${FOLDER}/${name}")
-      set(why "is found beside the file, not through the library's view")
+    if(NOT directive MATCHES
+       "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">]")
+      set(why "does not write its file's name out in quotes or angle brackets")
+    else()
+      set(quote "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_2}")
+      if(name MATCHES "(^|/|\\\\)\\.\\.($|/|\\\\)" OR IS_ABSOLUTE "${name}")
+        set(why "names a folder outside the library's view")
+      elseif(quote STREQUAL "\"" AND EXISTS "${FOLDER}/${name}")
+        set(why "is found beside the file, not through the library's view")
+      endif()
     endif()
     if(why)
       file(RELATIVE_PATH shown "${ROOT}" "${file}")

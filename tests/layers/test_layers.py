@@ -63,6 +63,25 @@ CASES = [
      '#include "../high/../low/low.h"', False, [RULE, "high/high.cpp"]),
     ("a name found beside the file", "low/low.cpp",
      '#include "sibling.h"', False, [RULE, "found beside the file"]),
+    ("a parent folder after a dot", "low/low.cpp",
+     '#include "./../high/high.h"', False, [RULE, "low/low.cpp"]),
+    ("a parent folder with backslashes", "low/low.cpp",
+     '#include "..\\high\\high.h"', False, [RULE, "low/low.cpp"]),
+    ("a parent folder named by a macro", "low/low.cpp",
+     '#define CLIMB "../high/high.h"\n#include CLIMB', False,
+     [RULE, "low/low.cpp"]),
+    ("a parent folder behind a comment", "low/low.cpp",
+     '#include /* */ "../high/high.h"', False, [RULE, "low/low.cpp"]),
+    ("a parent folder after a digraph", "low/low.cpp",
+     '%:include "../high/high.h"', False, [RULE, "low/low.cpp"]),
+    ("a parent folder across a spliced line", "low/low.cpp",
+     '#include \\\n"../high/high.h"', False, [RULE, "low/low.cpp"]),
+    ("a parent folder after a comment before the word", "low/low.cpp",
+     '# /* */ include "../high/high.h"', False, [RULE, "low/low.cpp"]),
+    ("the next include of a name", "low/low.h",
+     '#include_next "../high/high.h"', False, [RULE, "low/low.h"]),
+    ("spliced lines and brackets elsewhere", "low/low.cpp",
+     '#define LIST(x) \\\n  int x[2] = {1, 2};\nLIST(low_list)', True, []),
     ("a higher layer spelled from the top", "low/low.cpp",
      '#include "high/high.h"', False, ["high/high.h"]),
     ("its own layer from the top", "low/low.cpp",
@@ -92,3 +111,14 @@ def test_an_include_added_later_is_checked_again(tmp_path, layers, cxx):
     header.write_text('#include "../high/high.h"\n' + header.read_text())
     code, output = build(build_dir)
     assert code != 0 and RULE in output and "low/low.h" in output, output
+
+
+@pytest.mark.parametrize("kind", ["inl", "inc", "ipp", "tcc", "hh", "hxx"])
+def test_a_part_of_a_file_is_checked_too(tmp_path, layers, cxx, kind):
+    # A file included for a part of another's text (templates, tables) is
+    # named by any ending, and its includes climb as easily.
+    make_tree(tmp_path, layers, {"low/low.cpp": f'#include "low/part.{kind}"'})
+    (tmp_path / f"low/part.{kind}").write_text('#include "../high/high.h"\n')
+    code, output = build(configure(tmp_path, cxx))
+    assert code != 0 and RULE in output and f"low/part.{kind}" in output, \
+        output

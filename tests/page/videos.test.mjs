@@ -286,9 +286,13 @@ test('Space on the player plays and pauses it; Space elsewhere in the viewer run
     await page.waitForFunction(() => document.querySelector('.mfp-content .vtn-player')?.readyState >= 1);
     await page.waitForFunction(() => document.activeElement?.classList.contains('mfp-wrap'));
     const state = () => page.evaluate(() => ({ show: slideshowRunning, paused: document.querySelector('.mfp-content .vtn-player').paused }));
-    await page.focus('.mfp-content .vtn-player');
-    // On a busy machine the key can come before the focus has landed.
-    await page.waitForFunction(() => document.activeElement?.classList.contains('vtn-player'));
+    // On a busy machine the player can still be settling when it is first
+    // focused: focus it until the focus stays, then press.
+    await page.waitForFunction(() => {
+      const player = document.querySelector('.mfp-content .vtn-player');
+      if (player && document.activeElement !== player) player.focus();
+      return player !== null && document.activeElement === player;
+    });
     const steps = [
       [{ show: false, paused: false }, 'Space on the player plays it'],
       [{ show: false, paused: true }, 'and pauses it'],

@@ -284,15 +284,13 @@ test('Space on the player plays and pauses it; Space elsewhere in the viewer run
   await withGallery(getBrowser(), gallery, async ({ page }) => {
     await page.click('.gallery .thumb[data-index="1"]');
     await page.waitForFunction(() => document.querySelector('.mfp-content .vtn-player')?.readyState >= 1);
+    // The viewer's opening ends with its slideshow button, which gives the
+    // lightbox the focus: only then is the player focused.
+    await page.waitForSelector('.mfp-btn-slideshow');
     await page.waitForFunction(() => document.activeElement?.classList.contains('mfp-wrap'));
     const state = () => page.evaluate(() => ({ show: slideshowRunning, paused: document.querySelector('.mfp-content .vtn-player').paused }));
-    // On a busy machine the player can still be settling when it is first
-    // focused: focus it until the focus stays, then press.
-    await page.waitForFunction(() => {
-      const player = document.querySelector('.mfp-content .vtn-player');
-      if (player && document.activeElement !== player) player.focus();
-      return player !== null && document.activeElement === player;
-    });
+    await page.focus('.mfp-content .vtn-player');
+    await page.waitForFunction(() => document.activeElement?.classList.contains('vtn-player'));
     const steps = [
       [{ show: false, paused: false }, 'Space on the player plays it'],
       [{ show: false, paused: true }, 'and pauses it'],

@@ -165,7 +165,7 @@ void ReadMarker(Platform& platform, const std::string& folder, Marker* marker) {
 bool WriteMarker(Platform& platform, const std::string& folder, Marker& marker,
                  int* error_code) {
   ++marker.writes;
-  std::unique_ptr<OutputFile> file = platform.Files().CreateOutputFile(
+  std::unique_ptr<OutputFile> file = platform.Files().CreateOwnOutputFile(
       InFolder(platform, folder, kCopiesMarkerName));
   if (file->Write(MarkerText(marker)) && file->Commit()) return true;
   *error_code = file->ErrorCode();
@@ -267,23 +267,35 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
   };
   if (!platform.Files().CreateFolder(folder->path, error_code))
     return unreachable();
-  // The marker alone tells a folder of the engine's, without a listing.
-  std::string text;
-  if (platform.Files().ReadFile(
-          InFolder(platform, folder->path, kCopiesMarkerName), &text)) {
-    // A file of the marker's name that is no marker proves nothing.
-    std::string_view rest = text;
-    return SplitOff(&rest, '\n') == kSignature ? CopiesFolderCheck::kReady
-                                               : CopiesFolderCheck::kNotOurs;
+  // A run that starts beside this one may make the folder and mark it
+  // between the two looks below: the marker found by the listing is then
+  // read again.
+  for (int look = 0; look < 2; ++look) {
+    // The marker alone tells a folder of the engine's, without a listing.
+    std::string text;
+    if (platform.Files().ReadFile(
+            InFolder(platform, folder->path, kCopiesMarkerName), &text)) {
+      // A file of the marker's name that is no marker proves nothing.
+      std::string_view rest = text;
+      return SplitOff(&rest, '\n') == kSignature ? CopiesFolderCheck::kReady
+                                                 : CopiesFolderCheck::kNotOurs;
+    }
+    // On Windows a link to a folder that is gone still reads as a folder,
+    // so only its listing fails.
+    FolderListing listing;
+    if (!platform.Files().ListFolder(folder->path, &listing))
+      return unreachable();
+    switch (KindOfCopiesFolder(listing)) {
+      case CopiesFolderKind::kOnlyCopies:
+        return CopiesFolderCheck::kReady;
+      case CopiesFolderKind::kOther:
+        return CopiesFolderCheck::kNotOurs;
+      case CopiesFolderKind::kMarked:
+        break;
+    }
   }
-  // On Windows a link to a folder that is gone still reads as a folder,
-  // so only its listing fails.
-  FolderListing listing;
-  if (!platform.Files().ListFolder(folder->path, &listing))
-    return unreachable();
-  return KindOfCopiesFolder(listing) == CopiesFolderKind::kOnlyCopies
-             ? CopiesFolderCheck::kReady
-             : CopiesFolderCheck::kNotOurs;
+  // Listed twice and never readable: nothing shows it is the engine's.
+  return CopiesFolderCheck::kNotOurs;
 }
 
 bool ReserveCopies(Platform& platform, CopiesFolder* folder,

@@ -347,6 +347,39 @@ def test_a_copies_folder_link_to_nowhere_says_so(engine, box):
         os.remove(link)
 
 
+def runs_at_once(engine, box, src, page, sizes):
+    """Starts one run per thumbnail size on the page at once; their exit
+    codes and the ends of their error output."""
+    runs = [subprocess.Popen(
+        engine_command(engine, ["-s", engine.native_path(src), "-o",
+                                engine.native_path(page), "-e", "jpg",
+                                "--thumbnails", "-t", size]),
+        cwd=box.work, env=engine_env(), stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) for size in sizes]
+    return [(r.wait(timeout=120), r.stderr.read()[-300:]) for r in runs]
+
+
+def test_runs_at_once_on_a_page_without_its_copies_folder_all_succeed(
+        engine, box):
+    """Runs that start together on a page with no copies folder yet: each
+    may find the folder another just made, and marked a moment later, and
+    none takes it for a folder of someone else's."""
+    src = os.path.join(box.base, "photos")
+    for k in range(8):
+        photo(os.path.join(src, f"p{k}.jpg"), size="48x32")
+    page = os.path.join(src, "index.html")
+    folder = os.path.join(src, "index_files")
+    for round_number in range(4 if engine.wine else 60):
+        shutil.rmtree(folder, ignore_errors=True)
+        ended = runs_at_once(engine, box, src, page,
+                             ("100", "110", "120", "130"))
+        check(all(code == 0 for code, _ in ended),
+              f"round {round_number}: {ended}")
+        named = grid_copies(page)
+        check(all(os.path.isfile(os.path.join(src, a)) for a in named),
+              f"round {round_number}: a named copy is missing")
+
+
 def test_runs_at_once_never_leave_the_page_naming_a_missing_copy(engine, box):
     """Two runs at once on one page with two sizes, round after round: the
     page in place names only copies that are there, and a run after them
@@ -356,17 +389,9 @@ def test_runs_at_once_never_leave_the_page_naming_a_missing_copy(engine, box):
         photo(os.path.join(src, f"p{k:02}.jpg"), size="48x32")
     page = os.path.join(src, "index.html")
     folder = os.path.join(src, "index_files")
-    env = engine_env()
     for round_number in range(3 if engine.wine else 12):
-        runs = [subprocess.Popen(
-            engine_command(engine, ["-q", "-s", engine.native_path(src),
-                                    "-o", engine.native_path(page), "-e",
-                                    "jpg", "--thumbnails", "-t", size]),
-            cwd=box.work, env=env, stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            for size in ("100", "150")]
-        errors = [(r.communicate(timeout=120)[1], r.returncode) for r in runs]
-        check(all(code == 0 for _, code in errors), f"{errors}")
+        ended = runs_at_once(engine, box, src, page, ("100", "150"))
+        check(all(code == 0 for code, _ in ended), f"{ended}")
         named = grid_copies(page)
         missing = [a for a in named if not os.path.isfile(os.path.join(src, a))]
         check(len(thumbnails(page)) == 30 and not missing,

@@ -87,6 +87,9 @@ TEST(OpenCopiesFolder, TakesOnlyAFolderTheEngineMadeAndTouchesNoOther) {
     bool exists;
     const char* marker;  // the file of the marker's name, when not null
     CopiesFolderCheck check;
+    // Written by another run after the marker was first looked for, just
+    // before the folder is listed.
+    const char* marked_meanwhile = nullptr;
   } cases[] = {
       {"missing: made now", {}, false, nullptr, CopiesFolderCheck::kReady},
       {"marked",
@@ -115,11 +118,28 @@ TEST(OpenCopiesFolder, TakesOnlyAFolderTheEngineMadeAndTouchesNoOther) {
        true,
        "my own list\n",
        CopiesFolderCheck::kNotOurs},
+      {"made and marked by a run that started at the same moment",
+       {{"vistrane-copies.lock", false}, {"vistrane-copies.txt", false}},
+       true,
+       nullptr,
+       CopiesFolderCheck::kReady,
+       "vistrane copies folder 1\nwrites 1\n"},
+      {"a file of the marker's name put there meanwhile",
+       {{"vistrane-copies.txt", false}},
+       true,
+       nullptr,
+       CopiesFolderCheck::kNotOurs,
+       "my own list\n"},
   };
   for (const Case& c : cases) {
     Machine m;
     if (c.exists) m.platform.AddFolder(kFolder, c.entries);
     if (c.marker != nullptr) m.platform.files[kMarker] = c.marker;
+    if (c.marked_meanwhile != nullptr) {
+      m.platform.before_listing = [&](std::string_view) {
+        m.platform.files[kMarker] = c.marked_meanwhile;
+      };
+    }
     CopiesFolder folder;
     int error_code = 0;
     EXPECT_EQ(

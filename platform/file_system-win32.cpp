@@ -219,10 +219,13 @@ class Win32FileSystem : public FileSystem {
 
   bool ReadFile(std::string_view path, std::string* bytes) override {
     bytes->clear();
-    AutoCloseFile file(CreateFileW(LongPath(path).c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr));
+    // Another run may put a new file in this one's place meanwhile (a
+    // marker, a page): a reader that shared no delete access would make
+    // that replacement fail, or leave its temporary file behind.
+    AutoCloseFile file(
+        CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     // Only a file on a disk has an end (Wine also opens a POSIX device or
     // pipe behind a link), and no more than its size is read.
@@ -246,7 +249,11 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::unique_ptr<OutputFile> CreateOutputFile(std::string_view path) override {
-    return CreateWin32OutputFile(path);
+    return CreateWin32OutputFile(path, OldFile::kKeepSettings);
+  }
+  std::unique_ptr<OutputFile> CreateOwnOutputFile(
+      std::string_view path) override {
+    return CreateWin32OutputFile(path, OldFile::kKeepNothing);
   }
 
   bool ReadFileStatus(std::string_view path, FileStatus* out) const override {

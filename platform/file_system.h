@@ -185,6 +185,13 @@ class FileSystem {
   // writes and Commit() fail.
   virtual std::unique_ptr<OutputFile> CreateOutputFile(
       std::string_view path) = 0;
+  // A file only this program writes and reads (a copy, the copies folder's
+  // marker): nothing set on an old one is kept, and the new one takes its
+  // place in one step, even while another run puts the same file there.
+  virtual std::unique_ptr<OutputFile> CreateOwnOutputFile(
+      std::string_view path) {
+    return CreateOutputFile(path);
+  }
   // Size and modification time of a file (links followed); false when it
   // cannot be found.
   virtual bool ReadFileStatus(std::string_view path, FileStatus* out) const = 0;

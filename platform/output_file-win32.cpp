@@ -103,8 +103,10 @@ void RemoveLeftovers(const std::wstring& folder, const std::string& prefix,
 // written in place.
 class Win32OutputFile : public OutputFile {
  public:
-  static std::unique_ptr<OutputFile> Create(std::string_view path) {
+  static std::unique_ptr<OutputFile> Create(std::string_view path,
+                                            OldFile old_file) {
     std::unique_ptr<Win32OutputFile> file(new Win32OutputFile());
+    file->keeps_settings_ = old_file == OldFile::kKeepSettings;
     file->Open(path);
     return file;
   }
@@ -148,7 +150,7 @@ class Win32OutputFile : public OutputFile {
                             FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD now = GetFileAttributesW(target_.c_str());
-    if (replace_ && now != INVALID_FILE_ATTRIBUTES &&
+    if (replace_ && keeps_settings_ && now != INVALID_FILE_ATTRIBUTES &&
         (now & kKept) != (old_attributes_ & kKept)) {
       DWORD kept = ((now & ~kKept) | (old_attributes_ & kKept)) &
                    ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
@@ -189,6 +191,14 @@ class Win32OutputFile : public OutputFile {
   DWORD MoveIntoPlace() {
     FollowGivenPathAgain();
     BOOL moved = FALSE;
+    if (replace_ && !keeps_settings_) {
+      // Wine's ReplaceFileW moves the old file aside first and leaves an
+      // empty "rf*.tmp" in the folder when another run's file of the same
+      // name is moving in; a rename replaces in one step.
+      moved = MoveFileExW(temporary_.c_str(), target_.c_str(),
+                          MOVEFILE_REPLACE_EXISTING);
+      return moved ? ERROR_SUCCESS : GetLastError();
+    }
     if (replace_) {
       moved = ReplaceFileW(
           target_.c_str(), temporary_.c_str(), nullptr,
@@ -304,6 +314,7 @@ class Win32OutputFile : public OutputFile {
   std::wstring target_;
   std::wstring given_;    // the target as the caller named it, links unfollowed
   bool replace_ = false;  // the target existed: ReplaceFileW keeps its settings
+  bool keeps_settings_ = true;  // false: a rename replaces the target
   DWORD old_attributes_ = 0;
   bool committed_ = false;
   bool marked_ = false;  // removed by the system if the run ends early
@@ -317,6 +328,7 @@ void RemoveLeftoverTemporariesIn(std::string_view folder) {
   RemoveLeftovers(wide, std::string(), std::wstring());
 }
 
-std::unique_ptr<OutputFile> CreateWin32OutputFile(std::string_view path) {
-  return Win32OutputFile::Create(path);
+std::unique_ptr<OutputFile> CreateWin32OutputFile(std::string_view path,
+                                                  OldFile old_file) {
+  return Win32OutputFile::Create(path, old_file);
 }

@@ -25,5 +25,10 @@ bool ProcessMayRun(uint64_t process_id);
 // whatever target it was written for.
 void RemoveLeftoverTemporariesIn(std::string_view folder);
 
+// What of a target that is replaced is kept: its settings (attributes,
+// security) through ReplaceFileW, or nothing, by a rename over it.
+enum class OldFile { kKeepSettings, kKeepNothing };
+
 // The Win32 OutputFile.
-std::unique_ptr<OutputFile> CreateWin32OutputFile(std::string_view path);
+std::unique_ptr<OutputFile> CreateWin32OutputFile(std::string_view path,
+                                                  OldFile old_file);

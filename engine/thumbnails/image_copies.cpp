@@ -125,7 +125,7 @@ bool WriteOutputs(const WorkerInput& in, CopyWork& work, const CopyJob& job,
   const char separator = in.separator;
   for (size_t i = 0; i < job.outputs.size(); ++i) {
     const std::string path = in.folder + separator + job.outputs[i].name;
-    std::unique_ptr<OutputFile> file = in.files.CreateOutputFile(path);
+    std::unique_ptr<OutputFile> file = in.files.CreateOwnOutputFile(path);
     if (!file->Write(jpegs[i]) || !file->Commit()) {
       NoteWriteFailure(work, path, file->ErrorCode());
       return false;

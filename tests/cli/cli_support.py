@@ -10,6 +10,7 @@ their form and today's date, then masked before lines are compared.
 """
 
 import datetime
+import functools
 import os
 import re
 import shutil
@@ -209,12 +210,24 @@ class Engine:
         """The path as the engine sees it: Z:\\... under Wine."""
         if not self.wine:
             return unix_path
-        winepath = shutil.which("winepath") or "winepath"
-        env = dict(os.environ, WINEDEBUG="-all")
-        out = subprocess.run([winepath, "-w", unix_path], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                             check=True).stdout
-        return out.decode("utf-8").strip()
+        return wine_path(unix_path)
+
+
+@functools.lru_cache(maxsize=None)
+def wine_path(unix_path):
+    """winepath -w, asked once per path. On a busy machine a Wine program
+    now and then fails to start (exit code 1, no output): it is asked
+    again."""
+    winepath = shutil.which("winepath") or "winepath"
+    env = dict(os.environ, WINEDEBUG="-all")
+    for attempt in range(3):
+        done = subprocess.run([winepath, "-w", unix_path], env=env,
+                              stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+        if done.returncode == 0 and done.stdout.strip():
+            break
+    done.check_returncode()
+    return done.stdout.decode("utf-8").strip()
 
 
 # --- output handling ---------------------------------------------------------

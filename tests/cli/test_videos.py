@@ -186,29 +186,23 @@ def test_many_videos_at_once_in_several_runs(engine, box):
             f.write(whole)
     page = os.path.join(src, "index.html")
     args = ["-s", engine.native_path(src), "-o", engine.native_path(page),
-            "-e", "mp4", "--thumbnails", "-q"]
+            "-e", "mp4", "--thumbnails"]
     env = dict(os.environ, WINEDEBUG="-all", **ENGLISH_ENV)
     command = ([engine.runner] if engine.wine else []) + [engine.path] + args
-    # Under Wine the three runs go one after another: there, runs at once
-    # on one page with copies sometimes fail to put the page in place
-    # ("Failed to create HTML file", about one run in three), a fault of
-    # the Windows output path still open; natively they run at once.
-    batches = [[0], [1], [2]] if engine.wine else [[0, 1, 2]]
-    for batch in batches:
-        runs = [subprocess.Popen(command, cwd=box.work, env=env,
-                                 stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE) for _ in batch]
-        for process in runs:
-            _, err = process.communicate(timeout=300)
-            check(process.returncode == 0,
-                  f"exit code {process.returncode}: {err!r}")
+    runs = [subprocess.Popen(command, cwd=box.work, env=env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE) for _ in range(3)]
+    for process in runs:
+        out, err = process.communicate(timeout=300)
+        check(process.returncode == 0,
+              f"exit code {process.returncode}: {out[-400:]!r} {err!r}")
     records = manifest(read_page(page))
     check(len(records) == 32 and all(POSTER_NAME.match(r["g"])
                                      for r in records.values()),
           f"posters: {records}")
     check(len(copies_in(os.path.join(src, "index_files"))) == 32,
-          "a poster for each video, nothing else")
+          f"a poster for each video, nothing else: "
+          f"{sorted(os.listdir(os.path.join(src, 'index_files')))}")
 
 
 @native_only

@@ -6,6 +6,8 @@
 
 #include "platform/temporary_name.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -617,4 +619,47 @@ TEST_F(PlatformTest, FileSystemServesListingsAndWritesFromManyThreadsAtOnce) {
       EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"g.jpg"}) << folder;
     }
   }
+}
+
+// Runs at once on one folder of copies each make the copies they miss, so
+// two of them may put the same file in place at the same moment, while
+// another run now and then reads it (the folder's marker): every write and
+// read succeeds, the file is never missing between one and the next, and
+// nothing else is left in the folder.
+TEST_F(PlatformTest, OwnFilesTakeEachOthersPlaceInOneStepWhileRead) {
+  constexpr int kWriters = 4;
+  constexpr int kWritesEach = 50;
+  FileSystem& files = platform_->Files();
+  const std::string target = Path("sub") + platform_->Separator() + "g.jpg";
+  {
+    std::unique_ptr<OutputFile> first = files.CreateOwnOutputFile(target);
+    ASSERT_TRUE(first->Write("copy") && first->Commit());
+  }
+  std::atomic<int> writers_left{kWriters};
+  std::vector<int> failures(kWriters + 1, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWriters; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kWritesEach; ++k) {
+        std::unique_ptr<OutputFile> out = files.CreateOwnOutputFile(target);
+        if (!out->Write("copy") || !out->Commit()) ++failures[t];
+      }
+      --writers_left;
+    });
+  }
+  threads.emplace_back([&] {
+    while (writers_left.load() > 0) {
+      std::string bytes;
+      if (!files.ReadFile(target, &bytes) || bytes != "copy") {
+        ++failures[kWriters];
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kWriters; ++t) {
+    EXPECT_EQ(failures[t], 0) << "writer " << t;
+  }
+  EXPECT_EQ(failures[kWriters], 0) << "reads that found no whole file";
+  EXPECT_EQ(FilesIn(root_ / "sub"), std::vector<std::string>{"g.jpg"});
 }

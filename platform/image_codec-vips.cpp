@@ -203,8 +203,8 @@ class Owned {
 // libvips keeps one error buffer for the whole process; its last line is
 // the cause of the failure just seen (another thread's words may precede
 // it, never follow it before this thread has read it under the lock).
-std::string TakeVipsError(const VipsFunctions& vips,
-                          std::string_view fallback) {
+// Without words of libvips' own, the step it failed at says what there is.
+CodecFailure TakeVipsError(const VipsFunctions& vips, CodecStep step) {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   std::string text = vips.vips_error_buffer();
@@ -214,7 +214,8 @@ std::string TakeVipsError(const VipsFunctions& vips,
   }
   const size_t cut = text.rfind('\n');
   if (cut != std::string::npos) text.erase(0, cut + 1);
-  return text.empty() ? std::string(fallback) : text;
+  if (text.empty()) return {step, CodecCause::kFailed, ""};
+  return {CodecStep::kNone, CodecCause::kNone, std::move(text)};
 }
 
 // The copies themselves and the loader's tables, whatever the picture.
@@ -243,19 +244,19 @@ class Descriptor {
 // Invalid (with *regular false for a name that is no regular file) on
 // failure.
 int OpenRegularFile(const std::string& path, bool* regular,
-                    std::string* error) {
+                    CodecFailure* failure) {
   *regular = true;
   const int fd =
       ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    *error = std::strerror(errno);
+    *failure = {CodecStep::kOpening, CodecCause::kNone, std::strerror(errno)};
     return -1;
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     *regular = false;
-    *error = "not a regular file";
+    *failure = {CodecStep::kNone, CodecCause::kNotAFile, ""};
     return -1;
   }
   // Reads of a regular file never block on O_NONBLOCK's account, but the
@@ -361,7 +362,7 @@ enum class Attempt {
 // another's, or that the failure was passing).
 template <typename Try>
 bool RunWithOwnWords(const VipsFunctions& vips, const Try& attempt,
-                     std::string* error) {
+                     CodecFailure* failure) {
   VipsGate& gate = TheVipsGate();
   MissingPixelWarnings& missing = MissingPixels();
   Attempt outcome;
@@ -369,20 +370,20 @@ bool RunWithOwnWords(const VipsFunctions& vips, const Try& attempt,
   uint64_t after = 0;
   gate.EnterShared();
   before = missing.count.load();
-  outcome = attempt(error);
+  outcome = attempt(failure);
   after = missing.count.load();
   gate.LeaveShared();
   if (outcome == Attempt::kDone && after == before) return true;
   if (outcome == Attempt::kRefused) return false;
   gate.EnterAlone();
   vips.vips_error_clear();
-  error->clear();
+  *failure = CodecFailure();
   before = missing.count.load();
-  outcome = attempt(error);
+  outcome = attempt(failure);
   after = missing.count.load();
   if (outcome == Attempt::kDone && after != before) {
     std::lock_guard<std::mutex> lock(missing.mutex);
-    *error = missing.last;
+    *failure = {CodecStep::kNone, CodecCause::kNone, missing.last};
     outcome = Attempt::kVipsFailed;
   }
   gate.LeaveAlone();
@@ -428,27 +429,29 @@ class VipsImageCodec : public ImageCodec {
   }
 
   bool MeasureDecode(std::string_view source, DecodeCost* cost,
-                     std::string* error) override {
+                     CodecFailure* failure) override {
     *cost = DecodeCost();
-    error->clear();
+    *failure = CodecFailure();
     if (vips_ == nullptr) {
-      *error = "libvips (" VISTRANE_VIPS_LIBRARY ") could not be loaded";
+      *failure = {CodecStep::kNone, CodecCause::kLibraryMissing,
+                  "libvips (" VISTRANE_VIPS_LIBRARY ")"};
       return false;
     }
     const std::string path(source);
     return RunWithOwnWords(
-        *vips_, [&](std::string* words) { return Measure(path, cost, words); },
-        error);
+        *vips_, [&](CodecFailure* words) { return Measure(path, cost, words); },
+        failure);
   }
 
   bool EncodeScaledJpegs(std::string_view source,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs,
-                         std::string* error) override {
+                         CodecFailure* failure) override {
     jpegs->clear();
-    error->clear();
+    *failure = CodecFailure();
     if (vips_ == nullptr) {
-      *error = "libvips (" VISTRANE_VIPS_LIBRARY ") could not be loaded";
+      *failure = {CodecStep::kNone, CodecCause::kLibraryMissing,
+                  "libvips (" VISTRANE_VIPS_LIBRARY ")"};
       return false;
     }
     if (requests.empty()) return true;
@@ -457,10 +460,10 @@ class VipsImageCodec : public ImageCodec {
     std::vector<std::string> made(requests.size());
     if (!RunWithOwnWords(
             *vips_,
-            [&](std::string* words) {
+            [&](CodecFailure* words) {
               return EncodeOnce(path, requests, &made, words);
             },
-            error)) {
+            failure)) {
       return false;
     }
     *jpegs = std::move(made);
@@ -490,7 +493,7 @@ class VipsImageCodec : public ImageCodec {
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs) const {
     bool regular = true;
-    std::string ignored;
+    CodecFailure ignored;
     Descriptor file(OpenRegularFile(path, &regular, &ignored));
     if (file.Get() < 0) return false;
     int turn = 0;
@@ -501,7 +504,7 @@ class VipsImageCodec : public ImageCodec {
     gate.EnterShared();
     const bool done = EncodeFrom(PictureInput{file, preview, turn}, requests,
                                  &made, &ignored);
-    if (!done) TakeVipsError(*vips_, "");
+    if (!done) TakeVipsError(*vips_, CodecStep::kNone);
     gate.LeaveShared();
     if (done) *jpegs = std::move(made);
     return done;
@@ -510,33 +513,35 @@ class VipsImageCodec : public ImageCodec {
   Attempt EncodeOnce(const std::string& path,
                      const std::vector<ScaledImageRequest>& requests,
                      std::vector<std::string>* jpegs,
-                     std::string* error) const {
+                     CodecFailure* failure) const {
     bool regular = true;
-    Descriptor file(OpenRegularFile(path, &regular, error));
+    Descriptor file(OpenRegularFile(path, &regular, failure));
     if (file.Get() < 0) return Attempt::kRefused;
-    return EncodeFrom(PictureInput{file, {}, 0}, requests, jpegs, error)
+    return EncodeFrom(PictureInput{file, {}, 0}, requests, jpegs, failure)
                ? Attempt::kDone
                : Attempt::kVipsFailed;
   }
 
   bool EncodeFrom(const PictureInput& picture,
                   const std::vector<ScaledImageRequest>& requests,
-                  std::vector<std::string>* jpegs, std::string* error) const {
+                  std::vector<std::string>* jpegs,
+                  CodecFailure* failure) const {
     if (requests.size() == 1) {
       // The picture's own reduced-size decoding serves this one request
       // directly, as the thumbnail tools do.
       Owned<VipsImage> ready(*vips_);
-      return DecodeScaled(picture, requests[0], &ready, error) &&
-             EncodeJpeg(ready.Get(), requests[0].quality, &(*jpegs)[0], error);
+      return DecodeScaled(picture, requests[0], &ready, failure) &&
+             EncodeJpeg(ready.Get(), requests[0].quality, &(*jpegs)[0],
+                        failure);
     }
-    return EncodeFromOneDecode(picture, requests, jpegs, error);
+    return EncodeFromOneDecode(picture, requests, jpegs, failure);
   }
 
   Attempt Measure(const std::string& path, DecodeCost* cost,
-                  std::string* error) const {
+                  CodecFailure* failure) const {
     const VipsFunctions& vips = *vips_;
     bool regular = true;
-    Descriptor file(OpenRegularFile(path, &regular, error));
+    Descriptor file(OpenRegularFile(path, &regular, failure));
     if (file.Get() < 0) {
       cost->regularFile = regular;
       return Attempt::kRefused;
@@ -561,13 +566,13 @@ class VipsImageCodec : public ImageCodec {
     }
     Owned<VipsSource> input(vips, SourceAtStart(PictureInput{file, {}, 0}));
     if (input.Get() == nullptr) {
-      *error = TakeVipsError(vips, "cannot be opened");
+      *failure = TakeVipsError(vips, CodecStep::kOpening);
       return Attempt::kVipsFailed;
     }
     Owned<VipsImage> header(
         vips, vips.vips_image_new_from_source(input.Get(), "", nullptr));
     if (header.Get() == nullptr) {
-      *error = TakeVipsError(vips, "cannot be decoded");
+      *failure = TakeVipsError(vips, CodecStep::kDecoding);
       return Attempt::kVipsFailed;
     }
     cost->bytes = EstimateDecodeBytes(header.Get());
@@ -608,11 +613,11 @@ class VipsImageCodec : public ImageCodec {
   // still covers the request), turned upright, scaled, 8-bit sRGB.
   bool DecodeScaled(const PictureInput& picture,
                     const ScaledImageRequest& request, Owned<VipsImage>* ready,
-                    std::string* error) const {
+                    CodecFailure* failure) const {
     const VipsFunctions& vips = *vips_;
     Owned<VipsSource> input(vips, SourceAtStart(picture));
     if (input.Get() == nullptr) {
-      *error = TakeVipsError(vips, "cannot be opened");
+      *failure = TakeVipsError(vips, CodecStep::kOpening);
       return false;
     }
     // A truncated or damaged file fails instead of giving a grey picture
@@ -632,41 +637,41 @@ class VipsImageCodec : public ImageCodec {
             VIPS_SIZE_DOWN, "crop",
             request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
             "option_string", load_options, nullptr) != 0) {
-      *error = TakeVipsError(vips, "cannot be decoded");
+      *failure = TakeVipsError(vips, CodecStep::kDecoding);
       return false;
     }
     Owned<VipsImage> upright(vips);
     if (picture.turn > 1) {
       Owned<VipsImage> marked(vips);
       if (vips.vips_copy(scaled.Get(), marked.Out(), nullptr) != 0) {
-        *error = TakeVipsError(vips, "cannot be turned");
+        *failure = TakeVipsError(vips, CodecStep::kTurningUpright);
         return false;
       }
       vips.vips_image_set_int(marked.Get(), VIPS_META_ORIENTATION,
                               picture.turn);
       if (vips.vips_autorot(marked.Get(), upright.Out(), nullptr) != 0) {
-        *error = TakeVipsError(vips, "cannot be turned");
+        *failure = TakeVipsError(vips, CodecStep::kTurningUpright);
         return false;
       }
     } else {
       upright.Share(scaled.Get());
     }
     if (!ToEightBitSrgb(upright.Get(), ready)) {
-      *error = TakeVipsError(vips, "cannot be converted to sRGB");
+      *failure = TakeVipsError(vips, CodecStep::kConvertingPixels);
       return false;
     }
     return true;
   }
 
   bool EncodeJpeg(VipsImage* image, int quality, std::string* jpeg,
-                  std::string* error) const {
+                  CodecFailure* failure) const {
     const VipsFunctions& vips = *vips_;
     void* buffer = nullptr;
     size_t length = 0;
     if (vips.vips_jpegsave_buffer(image, &buffer, &length, "Q",
                                   std::clamp(quality, 1, 100), "strip", TRUE,
                                   "optimize_coding", TRUE, nullptr) != 0) {
-      *error = TakeVipsError(vips, "cannot be encoded");
+      *failure = TakeVipsError(vips, CodecStep::kEncodingJpeg);
       return false;
     }
     jpeg->assign(static_cast<const char*>(buffer), length);
@@ -680,10 +685,10 @@ class VipsImageCodec : public ImageCodec {
   bool EncodeFromOneDecode(const PictureInput& picture,
                            const std::vector<ScaledImageRequest>& requests,
                            std::vector<std::string>* jpegs,
-                           std::string* error) const {
+                           CodecFailure* failure) const {
     const VipsFunctions& vips = *vips_;
     int width = 0, height = 0;
-    if (!UprightSize(picture, &width, &height, error)) return false;
+    if (!UprightSize(picture, &width, &height, failure)) return false;
     size_t largest = 0;
     double largest_scale = 0.0;
     for (size_t i = 0; i < requests.size(); ++i) {
@@ -702,17 +707,18 @@ class VipsImageCodec : public ImageCodec {
       decode.height = static_cast<int>(std::ceil(height * largest_scale));
     }
     Owned<VipsImage> pipeline(vips);
-    if (!DecodeScaled(picture, decode, &pipeline, error)) return false;
+    if (!DecodeScaled(picture, decode, &pipeline, failure)) return false;
     // In memory, so that the later copies do not decode the file again.
     Owned<VipsImage> decoded(vips, vips.vips_image_copy_memory(pipeline.Get()));
     if (decoded.Get() == nullptr) {
-      *error = TakeVipsError(vips, "cannot be decoded");
+      *failure = TakeVipsError(vips, CodecStep::kDecoding);
       return false;
     }
     for (size_t i = 0; i < requests.size(); ++i) {
       const ScaledImageRequest& request = requests[i];
       if (i == largest && !request.crop) {
-        if (!EncodeJpeg(decoded.Get(), request.quality, &(*jpegs)[i], error)) {
+        if (!EncodeJpeg(decoded.Get(), request.quality, &(*jpegs)[i],
+                        failure)) {
           return false;
         }
         continue;
@@ -723,10 +729,10 @@ class VipsImageCodec : public ImageCodec {
               std::max(request.height, 1), "size", VIPS_SIZE_DOWN, "crop",
               request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE,
               nullptr) != 0) {
-        *error = TakeVipsError(vips, "cannot be scaled");
+        *failure = TakeVipsError(vips, CodecStep::kScaling);
         return false;
       }
-      if (!EncodeJpeg(scaled.Get(), request.quality, &(*jpegs)[i], error)) {
+      if (!EncodeJpeg(scaled.Get(), request.quality, &(*jpegs)[i], failure)) {
         return false;
       }
     }
@@ -735,17 +741,17 @@ class VipsImageCodec : public ImageCodec {
 
   // The picture's size once turned upright, from its header alone.
   bool UprightSize(const PictureInput& picture, int* width, int* height,
-                   std::string* error) const {
+                   CodecFailure* failure) const {
     const VipsFunctions& vips = *vips_;
     Owned<VipsSource> input(vips, SourceAtStart(picture));
     if (input.Get() == nullptr) {
-      *error = TakeVipsError(vips, "cannot be opened");
+      *failure = TakeVipsError(vips, CodecStep::kOpening);
       return false;
     }
     Owned<VipsImage> header(
         vips, vips.vips_image_new_from_source(input.Get(), "", nullptr));
     if (header.Get() == nullptr) {
-      *error = TakeVipsError(vips, "cannot be decoded");
+      *failure = TakeVipsError(vips, CodecStep::kDecoding);
       return false;
     }
     int orientation = 1;

@@ -54,21 +54,22 @@ constexpr IID kIidBitmapSourceTransform = {
 
 // WIC's failures carry no system message text; its common ones are named
 // here, everything else is shown by the system's words or its number.
-std::string DescribeFailure(const char* step, HRESULT hr) {
+CodecFailure WicFailure(CodecStep step, HRESULT hr) {
   static constexpr NamedFailure kNamed[] = {
-      {WINCODEC_ERR_COMPONENTNOTFOUND, "no decoder for this format"},
-      {WINCODEC_ERR_UNKNOWNIMAGEFORMAT, "unknown image format"},
-      {WINCODEC_ERR_BADHEADER, "bad image header"},
-      {WINCODEC_ERR_BADIMAGE, "damaged image"},
-      {WINCODEC_ERR_BADSTREAMDATA, "damaged image data"},
-      {WINCODEC_ERR_STREAMREAD, "the file could not be read"},
-      {WINCODEC_ERR_FRAMEMISSING, "the file holds no picture"},
-      {WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT, "unsupported pixel format"},
-      {WINCODEC_ERR_UNSUPPORTEDOPERATION, "unsupported operation"},
-      {WINCODEC_ERR_VALUEOUTOFRANGE, "value out of range"},
-      {E_OUTOFMEMORY, "out of memory"},
+      {WINCODEC_ERR_COMPONENTNOTFOUND, CodecCause::kNoDecoder},
+      {WINCODEC_ERR_UNKNOWNIMAGEFORMAT, CodecCause::kUnknownFormat},
+      {WINCODEC_ERR_BADHEADER, CodecCause::kBadHeader},
+      {WINCODEC_ERR_BADIMAGE, CodecCause::kDamagedImage},
+      {WINCODEC_ERR_BADSTREAMDATA, CodecCause::kDamagedData},
+      {WINCODEC_ERR_STREAMREAD, CodecCause::kReadFailed},
+      {WINCODEC_ERR_FRAMEMISSING, CodecCause::kNoPicture},
+      {WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT,
+       CodecCause::kUnsupportedPixelFormat},
+      {WINCODEC_ERR_UNSUPPORTEDOPERATION, CodecCause::kUnsupportedOperation},
+      {WINCODEC_ERR_VALUEOUTOFRANGE, CodecCause::kValueOutOfRange},
+      {E_OUTOFMEMORY, CodecCause::kOutOfMemory},
   };
-  return std::string("WIC ") + step + ": " + FailureWords(hr, kNamed, "failed");
+  return DescribeFailure(step, hr, kNamed);
 }
 
 // The first bytes of a file; empty when it cannot be read.
@@ -93,7 +94,7 @@ std::string ReadHead(const std::wstring& path, size_t limit) {
 // The open does not wait for a pipe's other end (overlapped), and every read
 // of a disk file through the decoder completes at once.
 AutoCloseFile OpenRegularFile(const std::wstring& path, bool* regular,
-                              std::string* error) {
+                              CodecFailure* failure) {
   *regular = true;
   AutoCloseFile file(CreateFileW(
       path.c_str(), GENERIC_READ,
@@ -101,7 +102,8 @@ AutoCloseFile OpenRegularFile(const std::wstring& path, bool* regular,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
       nullptr));
   if (!file) {
-    *error = DescribeFailure("opening", HRESULT_FROM_WIN32(GetLastError()));
+    *failure =
+        WicFailure(CodecStep::kOpening, HRESULT_FROM_WIN32(GetLastError()));
     return file;
   }
   BY_HANDLE_FILE_INFORMATION info = {};
@@ -109,7 +111,7 @@ AutoCloseFile OpenRegularFile(const std::wstring& path, bool* regular,
       !GetFileInformationByHandle(file.Get(), &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     *regular = false;
-    *error = "not a regular file";
+    *failure = {CodecStep::kNone, CodecCause::kNotAFile, ""};
     return AutoCloseFile();
   }
   return file;
@@ -300,7 +302,7 @@ struct Chain {
 // *managed is set), the scaler for the rest.
 bool PullScaledPixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
                       bool manage_colour, UINT width, UINT height,
-                      PixelGrid* stored, bool* managed, std::string* error) {
+                      PixelGrid* stored, bool* managed, CodecFailure* failure) {
   *managed = false;
   // Premultiplied 8-bit BGRA is the one form every converter reaches from
   // every format (Wine's gets no further than this from indexed and
@@ -332,7 +334,7 @@ bool PullScaledPixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
                               nullptr, 0.0, WICBitmapPaletteTypeCustom);
   }
   if (FAILED(hr)) {
-    *error = DescribeFailure("pixel conversion", hr);
+    *failure = WicFailure(CodecStep::kConvertingPixels, hr);
     return false;
   }
   chain.Extend(converter);
@@ -347,7 +349,7 @@ bool PullScaledPixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
                               WICBitmapInterpolationModeFant);
     }
     if (FAILED(hr)) {
-      *error = DescribeFailure("scaling", hr);
+      *failure = WicFailure(CodecStep::kScaling, hr);
       return false;
     }
     chain.Extend(scaler);
@@ -361,7 +363,7 @@ bool PullScaledPixels(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
                              static_cast<UINT>(stored->bytes.size()),
                              reinterpret_cast<BYTE*>(stored->bytes.data()));
   if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
+    *failure = WicFailure(CodecStep::kDecoding, hr);
     return false;
   }
   return true;
@@ -399,11 +401,11 @@ std::string KeptBgr(const PixelGrid& upright, const ScaledGeometry& plan) {
 
 bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
                 UINT width, UINT height, int quality, std::string* jpeg,
-                std::string* error) {
+                CodecFailure* failure) {
   const HRESULT hr =
       EncodeJpegInMemory(factory, pixels, width, height, quality, jpeg);
   if (FAILED(hr)) {
-    *error = DescribeFailure("JPEG encoding", hr);
+    *failure = WicFailure(CodecStep::kEncodingJpeg, hr);
     return false;
   }
   return true;
@@ -412,11 +414,11 @@ bool EncodeJpeg(IWICImagingFactory* factory, IWICBitmapSource* pixels,
 class WicImageCodec final : public ImageCodec {
  public:
   bool MeasureDecode(std::string_view source, DecodeCost* cost,
-                     std::string* error) override;
+                     CodecFailure* failure) override;
   bool EncodeScaledJpegs(std::string_view source,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs,
-                         std::string* error) override;
+                         CodecFailure* failure) override;
   bool CanDecode(std::string_view extension) const override;
 
  private:
@@ -430,7 +432,7 @@ class WicImageCodec final : public ImageCodec {
                        IWICBitmapFrameDecode* frame, UINT stored_width,
                        UINT stored_height, int orientation,
                        const std::vector<ScaledImageRequest>& requests,
-                       std::vector<std::string>* jpegs, std::string* error);
+                       std::vector<std::string>* jpegs, CodecFailure* failure);
   mutable std::once_flag extensions_listed_;
   mutable std::set<std::string, std::less<>> extensions_;
 };
@@ -439,10 +441,10 @@ class WicImageCodec final : public ImageCodec {
 // and encoded.
 bool EncodeStored(IWICImagingFactory* factory, const PixelGrid& stored,
                   int orientation, const ScaledGeometry& plan, int quality,
-                  std::string* jpeg, std::string* error) {
+                  std::string* jpeg, CodecFailure* failure) {
   std::string pixels = KeptBgr(TurnUpright(stored, orientation), plan);
   if (pixels.empty()) {
-    *error = DescribeFailure("turning upright", E_UNEXPECTED);
+    *failure = WicFailure(CodecStep::kTurningUpright, E_UNEXPECTED);
     return false;
   }
   ComPointer<IWICBitmap> bitmap;
@@ -451,16 +453,16 @@ bool EncodeStored(IWICImagingFactory* factory, const PixelGrid& stored,
       plan.kept_width * 3, static_cast<UINT>(pixels.size()),
       reinterpret_cast<BYTE*>(pixels.data()), bitmap.Out());
   if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
+    *failure = WicFailure(CodecStep::kDecoding, hr);
     return false;
   }
   return EncodeJpeg(factory, bitmap.Get(), plan.kept_width, plan.kept_height,
-                    quality, jpeg, error);
+                    quality, jpeg, failure);
 }
 
 // Stored pixels (premultiplied BGRA) scaled down to `width` x `height`.
 bool ScaleStored(IWICImagingFactory* factory, const PixelGrid& from, UINT width,
-                 UINT height, PixelGrid* to, std::string* error) {
+                 UINT height, PixelGrid* to, CodecFailure* failure) {
   ComPointer<IWICBitmap> bitmap;
   ComPointer<IWICBitmapScaler> scaler;
   HRESULT hr = factory->CreateBitmapFromMemory(
@@ -484,7 +486,7 @@ bool ScaleStored(IWICImagingFactory* factory, const PixelGrid& from, UINT width,
                             reinterpret_cast<BYTE*>(to->bytes.data()));
   }
   if (FAILED(hr)) {
-    *error = DescribeFailure("scaling", hr);
+    *failure = WicFailure(CodecStep::kScaling, hr);
     return false;
   }
   return true;
@@ -495,7 +497,7 @@ bool ScaleStored(IWICImagingFactory* factory, const PixelGrid& from, UINT width,
 bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
                ComPointer<IWICBitmapDecoder>* decoder,
                ComPointer<IWICBitmapFrameDecode>* frame, UINT* width,
-               UINT* height, std::string* error) {
+               UINT* height, CodecFailure* failure) {
   HRESULT hr = E_FAIL;
   // Wine's JPEG decoder puts a large progressive picture's coefficients in
   // a temporary file, and making it fails now and then while other threads
@@ -509,7 +511,7 @@ bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
         WICDecodeMetadataCacheOnDemand, decoder->Out());
   }
   if (FAILED(hr)) {
-    *error = DescribeFailure("opening", hr);
+    *failure = WicFailure(CodecStep::kOpening, hr);
     return false;
   }
   WICPixelFormatGUID format = {};
@@ -520,7 +522,7 @@ bool OpenFrame(IWICImagingFactory* factory, const AutoCloseFile& file,
     hr = WINCODEC_ERR_BADIMAGE;
   }
   if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
+    *failure = WicFailure(CodecStep::kDecoding, hr);
     return false;
   }
   return true;
@@ -553,17 +555,17 @@ PhotoByteReader ReaderOf(const AutoCloseFile& file) {
 // reduced decoding, where there is one, less): four bytes a pixel in the
 // working form, and as much again for the decoder's own buffer.
 bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
-                                  std::string* error) {
+                                  CodecFailure* failure) {
   *cost = DecodeCost();
-  error->clear();
+  *failure = CodecFailure();
   IWICImagingFactory* factory = ThisThreadFactory();
   if (factory == nullptr) {
-    *error = "WIC: the imaging factory is not available on this system";
+    *failure = {CodecStep::kNone, CodecCause::kNoImaging, ""};
     return false;
   }
   bool regular = true;
   const std::wstring path = LongPath(source);
-  AutoCloseFile file = OpenRegularFile(path, &regular, error);
+  AutoCloseFile file = OpenRegularFile(path, &regular, failure);
   cost->regularFile = regular;
   constexpr uint64_t kOverhead = 4 << 20;
   // Read here rather than by WIC: Wine's JPEG decoder decodes the whole
@@ -579,7 +581,7 @@ bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
   ComPointer<IWICBitmapFrameDecode> frame;
   UINT width = 0, height = 0;
   if (!file ||
-      !OpenFrame(factory, file, &decoder, &frame, &width, &height, error)) {
+      !OpenFrame(factory, file, &decoder, &frame, &width, &height, failure)) {
     return false;
   }
   cost->bytes = kOverhead + uint64_t{width} * height * 8;
@@ -588,35 +590,35 @@ bool WicImageCodec::MeasureDecode(std::string_view source, DecodeCost* cost,
 
 bool WicImageCodec::EncodeScaledJpegs(
     std::string_view source, const std::vector<ScaledImageRequest>& requests,
-    std::vector<std::string>* jpegs, std::string* error) {
+    std::vector<std::string>* jpegs, CodecFailure* failure) {
   jpegs->clear();
-  error->clear();
+  *failure = CodecFailure();
   if (requests.empty()) return true;
   IWICImagingFactory* factory = ThisThreadFactory();
   if (factory == nullptr) {
-    *error = "WIC: the imaging factory is not available on this system";
+    *failure = {CodecStep::kNone, CodecCause::kNoImaging, ""};
     return false;
   }
   for (const ScaledImageRequest& request : requests) {
     if (request.width <= 0 || request.height <= 0) {
-      *error = "WIC: the requested size is empty";
+      *failure = {CodecStep::kNone, CodecCause::kEmptySize, ""};
       return false;
     }
   }
   std::wstring path = LongPath(source);
   bool regular = true;
-  AutoCloseFile file = OpenRegularFile(path, &regular, error);
+  AutoCloseFile file = OpenRegularFile(path, &regular, failure);
   ComPointer<IWICBitmapDecoder> decoder;
   ComPointer<IWICBitmapFrameDecode> frame;
   UINT stored_width = 0, stored_height = 0;
   if (file && EncodeFromPreview(factory, file, requests, jpegs)) return true;
   if (!file || !OpenFrame(factory, file, &decoder, &frame, &stored_width,
-                          &stored_height, error)) {
+                          &stored_height, failure)) {
     return false;
   }
   return EncodeFromFrame(factory, frame.Get(), stored_width, stored_height,
                          ReadOrientation(decoder.Get(), frame.Get(), path),
-                         requests, jpegs, error);
+                         requests, jpegs, failure);
 }
 
 // The bytes of the preview the opened photo carries that serves every
@@ -664,7 +666,7 @@ bool WicImageCodec::EncodeFromPreview(
   }
   if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.Out());
   if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
-  std::string ignored;
+  CodecFailure ignored;
   if (SUCCEEDED(hr) && width > 0 && height > 0 &&
       EncodeFromFrame(factory, frame.Get(), width, height, orientation,
                       requests, jpegs, &ignored)) {
@@ -678,7 +680,7 @@ bool WicImageCodec::EncodeFromFrame(
     IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
     UINT stored_width, UINT stored_height, int orientation,
     const std::vector<ScaledImageRequest>& requests,
-    std::vector<std::string>* jpegs, std::string* error) {
+    std::vector<std::string>* jpegs, CodecFailure* failure) {
   bool swapped = SwapsSides(orientation);
   UINT upright_width = swapped ? stored_height : stored_width;
   UINT upright_height = swapped ? stored_width : stored_height;
@@ -707,12 +709,12 @@ bool WicImageCodec::EncodeFromFrame(
   PixelGrid stored;
   bool managed = false;
   if (!PullScaledPixels(factory, frame, true, scaled_width, scaled_height,
-                        &stored, &managed, error)) {
+                        &stored, &managed, failure)) {
     // A profile the system accepts but then cannot apply to these pixels
     // must not cost the picture: it is then taken as sRGB.
     if (!managed ||
         !PullScaledPixels(factory, frame, false, scaled_width, scaled_height,
-                          &stored, &managed, error)) {
+                          &stored, &managed, failure)) {
       return false;
     }
   }
@@ -723,13 +725,13 @@ bool WicImageCodec::EncodeFromFrame(
     PixelGrid smaller;
     const PixelGrid* pixels = &stored;
     if (width != stored.width || height != stored.height) {
-      if (!ScaleStored(factory, stored, width, height, &smaller, error)) {
+      if (!ScaleStored(factory, stored, width, height, &smaller, failure)) {
         return false;
       }
       pixels = &smaller;
     }
     if (!EncodeStored(factory, *pixels, orientation, plans[i],
-                      requests[i].quality, &made[i], error)) {
+                      requests[i].quality, &made[i], failure)) {
       return false;
     }
   }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/codec_failure.h"
+
 // What a scaled copy should look like. The copy is never larger than the
 // source: a small picture keeps its own size.
 struct ScaledImageRequest {
@@ -43,29 +45,28 @@ class ImageCodec {
   // Opens `source` without blocking, checks that the opened file is a
   // regular one and reads its header into *cost. False when it is no
   // regular file (then cost->regularFile is false) or its header cannot be
-  // read, with the codec's words about this file in *error. Safe to call
-  // from several threads at once.
+  // read, with why in *failure. Safe to call from several threads at once.
   virtual bool MeasureDecode(std::string_view source, DecodeCost* cost,
-                             std::string* error) = 0;
+                             CodecFailure* failure) = 0;
 
   // Decodes the picture at `source` once (with the codec's own
   // reduced-size decoding where it has one, at the size the largest request
   // needs), turns it upright by its EXIF orientation, converts it to sRGB
   // and makes one baseline JPEG per request: (*jpegs)[i] answers
   // requests[i]. False on any failure (unreadable, truncated, not a
-  // picture, no codec for its format, not a regular file), with one line
-  // of the codec's own words about this file in *error; *jpegs is then
-  // empty. Safe to call from several threads at once.
+  // picture, no codec for its format, not a regular file), with why in
+  // *failure; *jpegs is then empty. Safe to call from several threads at
+  // once.
   virtual bool EncodeScaledJpegs(
       std::string_view source, const std::vector<ScaledImageRequest>& requests,
-      std::vector<std::string>* jpegs, std::string* error) = 0;
+      std::vector<std::string>* jpegs, CodecFailure* failure) = 0;
 
   // One copy: the same as a list of one request.
   bool EncodeScaledJpeg(std::string_view source,
                         const ScaledImageRequest& request, std::string* jpeg,
-                        std::string* error) {
+                        CodecFailure* failure) {
     std::vector<std::string> jpegs;
-    if (!EncodeScaledJpegs(source, {request}, &jpegs, error) ||
+    if (!EncodeScaledJpegs(source, {request}, &jpegs, failure) ||
         jpegs.size() != 1) {
       jpeg->clear();
       return false;

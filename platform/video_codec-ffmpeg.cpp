@@ -299,15 +299,15 @@ class FfmpegVideoCodec final : public VideoCodec {
 
   bool EncodePosterJpeg(std::string_view source,
                         const ScaledImageRequest& request, VideoPoster* poster,
-                        std::string* error) override;
+                        CodecFailure* why) override;
 
  private:
   bool DecodeFrameAt(AVFormatContext* input, int stream_index,
                      AVCodecContext* decoder, int64_t moment, AVFrame* out,
-                     std::string* error) const;
+                     CodecFailure* why) const;
   bool ScaleToRgb(const AVFrame* frame, int width, int height, Rgb* out) const;
   bool EncodeJpeg(const Rgb& image, int quality, std::string* jpeg,
-                  std::string* error) const;
+                  CodecFailure* why) const;
 
   const FfmpegFunctions& ff_;
 };
@@ -317,11 +317,11 @@ class FfmpegVideoCodec final : public VideoCodec {
 // frame decoded.
 bool FfmpegVideoCodec::DecodeFrameAt(AVFormatContext* input, int stream_index,
                                      AVCodecContext* decoder, int64_t moment,
-                                     AVFrame* out, std::string* error) const {
+                                     AVFrame* out, CodecFailure* why) const {
   PacketOwner packet(ff_);
   FrameOwner frame(ff_);
   if (packet.packet == nullptr || frame.frame == nullptr) {
-    *error = "out of memory";
+    *why = {CodecStep::kNone, CodecCause::kOutOfMemory, ""};
     return false;
   }
   bool have = false;
@@ -351,8 +351,11 @@ bool FfmpegVideoCodec::DecodeFrameAt(AVFormatContext* input, int stream_index,
       if (got == AVERROR_EOF || (got < 0 && draining)) {
         if (got != AVERROR_EOF && got != AVERROR(EAGAIN)) failure = got;
         if (!have) {
-          *error = failure != 0 ? Describe(ff_, failure)
-                                : std::string("no frame could be decoded");
+          *why = failure != 0
+                     ? CodecFailure{CodecStep::kDecoding, CodecCause::kNone,
+                                    Describe(ff_, failure)}
+                     : CodecFailure{CodecStep::kDecoding, CodecCause::kNoFrame,
+                                    ""};
         }
         return have;
       }
@@ -399,10 +402,10 @@ bool FfmpegVideoCodec::ScaleToRgb(const AVFrame* frame, int width, int height,
 }
 
 bool FfmpegVideoCodec::EncodeJpeg(const Rgb& image, int quality,
-                                  std::string* jpeg, std::string* error) const {
+                                  std::string* jpeg, CodecFailure* why) const {
   const AVCodec* encoder = ff_.avcodec_find_encoder(AV_CODEC_ID_MJPEG);
   if (encoder == nullptr) {
-    *error = "this FFmpeg has no JPEG encoder";
+    *why = {CodecStep::kEncodingJpeg, CodecCause::kNoJpegEncoder, ""};
     return false;
   }
   CodecOwner context{ff_};
@@ -411,7 +414,7 @@ bool FfmpegVideoCodec::EncodeJpeg(const Rgb& image, int quality,
   PacketOwner packet(ff_);
   if (context.context == nullptr || frame.frame == nullptr ||
       packet.packet == nullptr) {
-    *error = "out of memory";
+    *why = {CodecStep::kNone, CodecCause::kOutOfMemory, ""};
     return false;
   }
   // JPEG's own YUV: full range, the 601 matrix, chroma halved both ways.
@@ -428,7 +431,7 @@ bool FfmpegVideoCodec::EncodeJpeg(const Rgb& image, int quality,
         width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUVJ420P,
         SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (converter.context == nullptr) {
-      *error = "cannot be converted for JPEG";
+      *why = {CodecStep::kConvertingPixels, CodecCause::kFailed, ""};
       return false;
     }
     const uint8_t* from[4] = {image.bytes.data(), nullptr, nullptr, nullptr};
@@ -455,7 +458,7 @@ bool FfmpegVideoCodec::EncodeJpeg(const Rgb& image, int quality,
   c->global_quality = FF_QP2LAMBDA * scale;
   int rc = ff_.avcodec_open2(c, encoder, nullptr);
   if (rc < 0) {
-    *error = Describe(ff_, rc);
+    *why = {CodecStep::kEncodingJpeg, CodecCause::kNone, Describe(ff_, rc)};
     return false;
   }
   AVFrame* f = frame.frame;
@@ -474,7 +477,7 @@ bool FfmpegVideoCodec::EncodeJpeg(const Rgb& image, int quality,
   // The planes are this function's; the frame only borrowed them.
   for (uint8_t*& plane : f->data) plane = nullptr;
   if (rc < 0) {
-    *error = Describe(ff_, rc);
+    *why = {CodecStep::kEncodingJpeg, CodecCause::kNone, Describe(ff_, rc)};
     return false;
   }
   jpeg->assign(reinterpret_cast<const char*>(packet.packet->data),
@@ -485,7 +488,7 @@ bool FfmpegVideoCodec::EncodeJpeg(const Rgb& image, int quality,
 bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
                                         const ScaledImageRequest& request,
                                         VideoPoster* poster,
-                                        std::string* error) {
+                                        CodecFailure* why) {
   poster->jpeg.clear();
   poster->durationSeconds = -1;
   const std::string path(source);
@@ -493,7 +496,7 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
   // someone writes to it; only files are read.
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    *error = "not a file";
+    *why = {CodecStep::kNone, CodecCause::kNotAFile, ""};
     return false;
   }
   AVDictionary* options = nullptr;
@@ -506,7 +509,7 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
   ff_.av_dict_free(&options);
   if (rc < 0) {
     input.context = nullptr;
-    *error = Describe(ff_, rc);
+    *why = {CodecStep::kOpening, CodecCause::kNone, Describe(ff_, rc)};
     return false;
   }
   int index = ff_.av_find_best_stream(input.context, AVMEDIA_TYPE_VIDEO, -1, -1,
@@ -516,14 +519,14 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
   if (index < 0 || input.context->streams[index]->codecpar->width <= 0) {
     rc = ff_.avformat_find_stream_info(input.context, nullptr);
     if (rc < 0) {
-      *error = Describe(ff_, rc);
+      *why = {CodecStep::kOpening, CodecCause::kNone, Describe(ff_, rc)};
       return false;
     }
     index = ff_.av_find_best_stream(input.context, AVMEDIA_TYPE_VIDEO, -1, -1,
                                     nullptr, 0);
   }
   if (index < 0) {
-    *error = "no video stream";
+    *why = {CodecStep::kOpening, CodecCause::kNoVideoStream, ""};
     return false;
   }
   AVStream* stream = input.context->streams[index];
@@ -535,19 +538,19 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
   }
   const AVCodecParameters* parameters = stream->codecpar;
   if (int64_t(parameters->width) * parameters->height > kLargestFrame) {
-    *error = "frame too large";
+    *why = {CodecStep::kNone, CodecCause::kFrameTooLarge, ""};
     return false;
   }
   const AVCodec* codec = ff_.avcodec_find_decoder(parameters->codec_id);
   if (codec == nullptr) {
-    *error = "no decoder for its codec";
+    *why = {CodecStep::kOpening, CodecCause::kNoVideoDecoder, ""};
     return false;
   }
   CodecOwner decoder{ff_};
   decoder.context = ff_.avcodec_alloc_context3(codec);
   if (decoder.context == nullptr ||
       ff_.avcodec_parameters_to_context(decoder.context, parameters) < 0) {
-    *error = "out of memory";
+    *why = {CodecStep::kNone, CodecCause::kOutOfMemory, ""};
     return false;
   }
   // The engine runs one video per core already.
@@ -555,7 +558,7 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
   decoder.context->max_pixels = kLargestFrame;
   rc = ff_.avcodec_open2(decoder.context, codec, nullptr);
   if (rc < 0) {
-    *error = Describe(ff_, rc);
+    *why = {CodecStep::kDecoding, CodecCause::kNone, Describe(ff_, rc)};
     return false;
   }
 
@@ -579,11 +582,11 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
                                kMicroseconds, stream->time_base);
   FrameOwner frame(ff_);
   if (frame.frame == nullptr) {
-    *error = "out of memory";
+    *why = {CodecStep::kNone, CodecCause::kOutOfMemory, ""};
     return false;
   }
   bool decoded = false;
-  std::string decode_error;
+  CodecFailure decode_error;
   if (moment > start &&
       ff_.av_seek_frame(input.context, index, moment, 0) >= 0) {
     decoded = DecodeFrameAt(input.context, index, decoder.context, moment,
@@ -597,18 +600,18 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
         0) {
       ff_.av_seek_frame(input.context, index, start, AVSEEK_FLAG_BACKWARD);
     }
-    decode_error.clear();
+    decode_error = CodecFailure();
     decoded = DecodeFrameAt(input.context, index, decoder.context, moment,
                             frame.frame, &decode_error);
   }
   if (!decoded) {
-    *error = decode_error;
+    *why = decode_error;
     return false;
   }
 
   const AVFrame* picture = frame.frame;
   if (picture->width <= 0 || picture->height <= 0) {
-    *error = "no frame could be decoded";
+    *why = {CodecStep::kDecoding, CodecCause::kNoFrame, ""};
     return false;
   }
   // Sizes as shown: non-square pixels widened, then turned.
@@ -634,12 +637,12 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
   // whose pixels are a thousand times wider than tall would have it
   // millions of pixels across.
   if (int64_t(scaled_width) * scaled_height > kLargestFrame) {
-    *error = "frame too large";
+    *why = {CodecStep::kNone, CodecCause::kFrameTooLarge, ""};
     return false;
   }
   Rgb scaled;
   if (!ScaleToRgb(picture, scaled_width, scaled_height, &scaled)) {
-    *error = "cannot be scaled";
+    *why = {CodecStep::kScaling, CodecCause::kFailed, ""};
     return false;
   }
   if (request.crop) {
@@ -648,7 +651,7 @@ bool FfmpegVideoCodec::EncodePosterJpeg(std::string_view source,
                   std::min(scaled_height, static_cast<int>(box_height)));
   }
   const Rgb upright = TurnClockwise(scaled, quarters);
-  if (!EncodeJpeg(upright, request.quality, &poster->jpeg, error)) {
+  if (!EncodeJpeg(upright, request.quality, &poster->jpeg, why)) {
     poster->jpeg.clear();
     return false;
   }

@@ -90,17 +90,17 @@ const MediaFoundation* StartMediaFoundation() {
 
 // Media Foundation's common failures by name; the rest by the system's
 // words or the number.
-std::string DescribeFailure(const char* step, HRESULT hr) {
+CodecFailure MediaFailure(CodecStep step, HRESULT hr) {
   static constexpr NamedFailure kNamed[] = {
-      {MF_E_UNSUPPORTED_BYTESTREAM_TYPE, "not a video this system can read"},
-      {MF_E_INVALIDMEDIATYPE, "no decoder on this system for its codec"},
-      {MF_E_TOPO_CODEC_NOT_FOUND, "no decoder on this system for its codec"},
-      {MF_E_INVALID_FILE_FORMAT, "damaged or not a video"},
-      {MF_E_UNSUPPORTED_FORMAT, "damaged or not a video"},
-      {MF_E_NO_MORE_TYPES, "no decoder on this system for its codec"},
-      {MF_E_INVALIDSTREAMNUMBER, "no video stream"},
+      {MF_E_UNSUPPORTED_BYTESTREAM_TYPE, CodecCause::kNotAVideo},
+      {MF_E_INVALIDMEDIATYPE, CodecCause::kNoVideoDecoder},
+      {MF_E_TOPO_CODEC_NOT_FOUND, CodecCause::kNoVideoDecoder},
+      {MF_E_INVALID_FILE_FORMAT, CodecCause::kDamagedVideo},
+      {MF_E_UNSUPPORTED_FORMAT, CodecCause::kDamagedVideo},
+      {MF_E_NO_MORE_TYPES, CodecCause::kNoVideoDecoder},
+      {MF_E_INVALIDSTREAMNUMBER, CodecCause::kNoVideoStream},
   };
-  return std::string(step) + ": " + FailureWords(hr, kNamed, "");
+  return DescribeFailure(step, hr, kNamed);
 }
 
 // One decoded frame, 32-bit BGRX rows top to bottom.
@@ -229,7 +229,7 @@ WICBitmapTransformOptions Turn(int quarters) {
 bool EncodeFrame(IWICImagingFactory* factory, const Frame& frame,
                  double pixel_aspect, int quarters,
                  const ScaledImageRequest& request, std::string* jpeg,
-                 std::string* error) {
+                 CodecFailure* failure) {
   const bool swaps = quarters % 2 == 1;
   const double box_width = std::max(swaps ? request.height : request.width, 1);
   const double box_height = std::max(swaps ? request.width : request.height, 1);
@@ -289,7 +289,7 @@ bool EncodeFrame(IWICImagingFactory* factory, const Frame& frame,
                                WICBitmapPaletteTypeCustom);
   }
   if (FAILED(hr)) {
-    *error = DescribeFailure("scaling", hr);
+    *failure = MediaFailure(CodecStep::kScaling, hr);
     return false;
   }
   const UINT width = swaps ? kept_height : kept_width;
@@ -297,7 +297,7 @@ bool EncodeFrame(IWICImagingFactory* factory, const Frame& frame,
   hr = EncodeJpegInMemory(factory, converter.Get(), width, height,
                           request.quality, jpeg);
   if (FAILED(hr)) {
-    *error = DescribeFailure("JPEG encoding", hr);
+    *failure = MediaFailure(CodecStep::kEncodingJpeg, hr);
     return false;
   }
   return true;
@@ -308,7 +308,7 @@ class MediaFoundationVideoCodec final : public VideoCodec {
   explicit MediaFoundationVideoCodec(const MediaFoundation* mf) : mf_(*mf) {}
   bool EncodePosterJpeg(std::string_view source,
                         const ScaledImageRequest& request, VideoPoster* poster,
-                        std::string* error) override;
+                        CodecFailure* failure) override;
 
  private:
   const MediaFoundation& mf_;
@@ -316,12 +316,12 @@ class MediaFoundationVideoCodec final : public VideoCodec {
 
 bool MediaFoundationVideoCodec::EncodePosterJpeg(
     std::string_view source, const ScaledImageRequest& request,
-    VideoPoster* poster, std::string* error) {
+    VideoPoster* poster, CodecFailure* failure) {
   poster->jpeg.clear();
   poster->durationSeconds = -1;
   IWICImagingFactory* factory = ThisThreadFactory();
   if (factory == nullptr) {
-    *error = "the Windows Imaging Component could not be started";
+    *failure = {CodecStep::kNone, CodecCause::kNoImaging, ""};
     return false;
   }
   // Only files: a device or a pipe named like a video would hold the
@@ -329,7 +329,7 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
   const DWORD attributes = GetFileAttributesW(LongPath(source).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    *error = "not a file";
+    *failure = {CodecStep::kNone, CodecCause::kNotAFile, ""};
     return false;
   }
   const std::wstring wide = Widen(source);
@@ -337,7 +337,7 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
   const DWORD full_length = GetFullPathNameW(
       wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (full_length == 0 || full_length >= full.size()) {
-    *error = "not a file";
+    *failure = {CodecStep::kNone, CodecCause::kNotAFile, ""};
     return false;
   }
 
@@ -357,7 +357,7 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
                                        reader.Out());
   }
   if (FAILED(hr)) {
-    *error = DescribeFailure("opening", hr);
+    *failure = MediaFailure(CodecStep::kOpening, hr);
     return false;
   }
   const DWORD video = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
@@ -365,7 +365,7 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
                              FALSE);
   hr = reader->SetStreamSelection(video, TRUE);
   if (FAILED(hr)) {
-    *error = DescribeFailure("opening", hr);
+    *failure = MediaFailure(CodecStep::kOpening, hr);
     return false;
   }
   int quarters = 0;
@@ -397,7 +397,7 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
     }
   }
   if (FAILED(hr)) {
-    *error = DescribeFailure("decoding", hr);
+    *failure = MediaFailure(CodecStep::kDecoding, hr);
     return false;
   }
 
@@ -440,8 +440,8 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
     if (taken && at >= moment) break;
   }
   if (!taken) {
-    *error =
-        DescribeFailure("decoding", FAILED(hr) ? hr : MF_E_INVALID_FILE_FORMAT);
+    *failure = MediaFailure(CodecStep::kDecoding,
+                            FAILED(hr) ? hr : MF_E_INVALID_FILE_FORMAT);
     return false;
   }
 
@@ -454,8 +454,8 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
   }
   if (FAILED(hr) || width == 0 || height == 0 ||
       UINT64(width) * height > kLargestFrame) {
-    *error =
-        DescribeFailure("decoding", FAILED(hr) ? hr : MF_E_INVALID_FILE_FORMAT);
+    *failure = MediaFailure(CodecStep::kDecoding,
+                            FAILED(hr) ? hr : MF_E_INVALID_FILE_FORMAT);
     return false;
   }
   UINT32 aspect_numerator = 1;
@@ -473,12 +473,12 @@ bool MediaFoundationVideoCodec::EncodePosterJpeg(
                              &frame)
              : CopyFrame(taken.Get(), width, height, stride, &frame);
   if (!copied) {
-    *error = "decoding: the frame could not be read";
+    *failure = {CodecStep::kDecoding, CodecCause::kFrameUnreadable, ""};
     return false;
   }
   if (!EncodeFrame(factory, frame,
                    static_cast<double>(aspect_numerator) / aspect_denominator,
-                   quarters, request, &poster->jpeg, error)) {
+                   quarters, request, &poster->jpeg, failure)) {
     poster->jpeg.clear();
     return false;
   }

@@ -26,11 +26,11 @@ class VideoCodec {
   // and cuts it as `request` asks (a small video keeps its own size) and
   // encodes it as a baseline JPEG. False on any failure (unreadable,
   // truncated before its first frame, not a video, no decoder for its
-  // codec), with one line of the decoder's own words in *error. Safe to
-  // call from several threads at once.
+  // codec), with why in *failure. Safe to call from several threads at
+  // once.
   virtual bool EncodePosterJpeg(std::string_view source,
                                 const ScaledImageRequest& request,
-                                VideoPoster* poster, std::string* error) = 0;
+                                VideoPoster* poster, CodecFailure* failure) = 0;
 };
 
 // The decoders of the system the program runs on; null when there are

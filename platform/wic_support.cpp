@@ -58,18 +58,17 @@ std::string SystemWords(HRESULT hr) {
 
 }  // namespace
 
-std::string FailureWords(HRESULT hr, std::span<const NamedFailure> named,
-                         std::string_view unnamed) {
-  std::string words;
-  for (const NamedFailure& failure : named) {
-    if (failure.code == hr) words = failure.words;
-  }
-  if (words.empty()) words = SystemWords(hr);
-  if (words.empty()) words = unnamed;
+CodecFailure DescribeFailure(CodecStep step, HRESULT hr,
+                             std::span<const NamedFailure> named) {
   char number[16];
   std::snprintf(number, sizeof number, "0x%08lX",
                 static_cast<unsigned long>(static_cast<DWORD>(hr)));
-  return words.empty() ? std::string(number) : words + " (" + number + ")";
+  for (const NamedFailure& failure : named) {
+    if (failure.code == hr) return {step, failure.cause, number};
+  }
+  const std::string words = SystemWords(hr);
+  if (words.empty()) return {step, CodecCause::kFailed, number};
+  return {step, CodecCause::kNone, words + " (" + number + ")"};
 }
 
 HRESULT EncodeJpegInMemory(IWICImagingFactory* factory,

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codec_failure.h"
 #include "platform/win32/com_pointer.h"
 
 // COM and one imaging factory, in the multithreaded apartment. A thread
@@ -30,16 +31,18 @@ struct ThreadImaging {
 // does not start.
 IWICImagingFactory* ThisThreadFactory();
 
-// A failure code a codec names in its own words.
+// A failure code a codec knows the cause of.
 struct NamedFailure {
   HRESULT code;
-  const char* words;
+  CodecCause cause;
 };
 
-// "words (0x8007000E)": the words `named` gives the code, else the
-// system's own, else `unnamed`; the number alone when all are empty.
-std::string FailureWords(HRESULT hr, std::span<const NamedFailure> named,
-                         std::string_view unnamed);
+// A call that failed at `step` with `hr`: the cause `named` gives the code,
+// with the number as the detail ("0x8007000E"); else the system's own
+// words with the number ("Access is denied (0x80070005)"); else a plain
+// failure with the number.
+CodecFailure DescribeFailure(CodecStep step, HRESULT hr,
+                             std::span<const NamedFailure> named);
 
 // `pixels`, 24-bit BGR of `width` x `height`, as a baseline JPEG at
 // `quality` (1 to 100) into `jpeg`, untouched on failure.

@@ -16,7 +16,8 @@
 // languages. Their slots stay, as every key of the resource texts has one.
 // The Reason texts are the engine's own words on its error stream; in them
 // {path}, {reason} (the system's own text, never translated here) and
-// {code} are filled in.
+// {code} are filled in. The CodecStep and CodecCause texts word why a
+// codec made no copy of a file.
 // clang-format off
 #define VISTRANE_MESSAGE_KEYS(X) \
   X(ConsoleTitle) \
@@ -90,7 +91,38 @@
   X(CopiesFolderNotOurs) \
   X(CopiesFolderLinkToNowhere) \
   X(ThumbnailNotAFile) \
-  X(ThumbnailTooLarge)
+  X(ThumbnailTooLarge) \
+  X(CodecStepOpening) \
+  X(CodecStepDecoding) \
+  X(CodecStepTurningUpright) \
+  X(CodecStepConvertingPixels) \
+  X(CodecStepScaling) \
+  X(CodecStepEncodingJpeg) \
+  X(CodecCauseFailed) \
+  X(CodecCauseCannotDecode) \
+  X(CodecCauseNotAFile) \
+  X(CodecCauseLibraryMissing) \
+  X(CodecCauseNoImaging) \
+  X(CodecCauseNoJpegEncoder) \
+  X(CodecCauseNoDecoder) \
+  X(CodecCauseUnknownFormat) \
+  X(CodecCauseBadHeader) \
+  X(CodecCauseDamagedImage) \
+  X(CodecCauseDamagedData) \
+  X(CodecCauseReadFailed) \
+  X(CodecCauseNoPicture) \
+  X(CodecCauseUnsupportedPixelFormat) \
+  X(CodecCauseUnsupportedOperation) \
+  X(CodecCauseValueOutOfRange) \
+  X(CodecCauseEmptySize) \
+  X(CodecCauseOutOfMemory) \
+  X(CodecCauseNotAVideo) \
+  X(CodecCauseNoVideoDecoder) \
+  X(CodecCauseDamagedVideo) \
+  X(CodecCauseNoVideoStream) \
+  X(CodecCauseFrameTooLarge) \
+  X(CodecCauseNoFrame) \
+  X(CodecCauseFrameUnreadable)
 // clang-format on
 
 enum class Msg : int {

@@ -15,6 +15,7 @@
 #include "engine/core/media_kinds.h"
 #include "engine/core/scan.h"
 #include "engine/thumbnails/browser_formats.h"
+#include "engine/thumbnails/codec_failure_words.h"
 #include "engine/thumbnails/copies_folder.h"
 #include "engine/thumbnails/copy_names.h"
 #include "engine/thumbnails/copy_progress.h"
@@ -64,7 +65,7 @@ struct CopyOutcome {
   std::vector<char> made;  // per output
   bool failed = false;     // the picture keeps its original, with a warning
   Msg warning = Msg::ThumbnailFailed;
-  std::string reason;   // the codec's words, or what the budget says
+  CodecFailure reason;  // the codec's, or what the budget says
   int64_t length = -1;  // a poster's video, in seconds
 };
 
@@ -146,46 +147,47 @@ bool RunJob(const WorkerInput& in, CopyWork& work, const CopyJob& job,
   }
   outcome->made.assign(job.outputs.size(), 0);
   const std::string source = in.source + in.images[job.image];
-  const auto fail = [outcome](Msg warning, std::string reason) {
+  const auto fail = [outcome](Msg warning, CodecFailure reason) {
     outcome->failed = true;
     outcome->warning = warning;
     outcome->reason = std::move(reason);
     return true;
   };
-  std::string error;
+  // A codec that gives no reason still failed to decode.
+  const auto said = [](CodecFailure failure) {
+    if (failure.Empty()) failure.cause = CodecCause::kCannotDecode;
+    return failure;
+  };
+  CodecFailure error;
   // A video's one copy is its poster; the video decoder bounds its own
   // frames, so the pictures' budget does not count it.
   if (job.outputs.front().slot == CopySlot::kPoster) {
     jpegs->resize(1);
     if (!MakePoster(*in.videos, source, work.RequestOf(CopySlot::kPoster),
                     &jpegs->front(), &outcome->length, &error)) {
-      return fail(Msg::PosterFailed,
-                  error.empty() ? std::string("cannot be decoded") : error);
+      return fail(Msg::PosterFailed, said(error));
     }
     return WriteOutputs(in, work, job, *jpegs, outcome);
   }
   DecodeCost cost;
   if (!in.codec->MeasureDecode(source, &cost, &error)) {
-    if (!cost.regularFile) return fail(Msg::ThumbnailNotAFile, "");
-    return fail(Msg::ThumbnailFailed,
-                error.empty() ? std::string("cannot be decoded") : error);
+    if (!cost.regularFile) return fail(Msg::ThumbnailNotAFile, {});
+    return fail(Msg::ThumbnailFailed, said(error));
   }
   if (!work.budget.Fits(cost.bytes)) {
     constexpr uint64_t kMegabyte = 1 << 20;
-    return fail(Msg::ThumbnailTooLarge,
-                std::to_string((cost.bytes + kMegabyte - 1) / kMegabyte) +
-                    " MB > " + std::to_string(work.budget.Limit() / kMegabyte) +
-                    " MB");
+    return fail(
+        Msg::ThumbnailTooLarge,
+        {CodecStep::kNone, CodecCause::kNone,
+         std::to_string((cost.bytes + kMegabyte - 1) / kMegabyte) + " MB > " +
+             std::to_string(work.budget.Limit() / kMegabyte) + " MB"});
   }
   work.budget.Acquire(cost.bytes);
   const bool encoded =
       in.codec->EncodeScaledJpegs(source, *requests, jpegs, &error) &&
       jpegs->size() == job.outputs.size();
   work.budget.Release(cost.bytes);
-  if (!encoded) {
-    return fail(Msg::ThumbnailFailed,
-                error.empty() ? std::string("cannot be decoded") : error);
-  }
+  if (!encoded) return fail(Msg::ThumbnailFailed, said(error));
   return WriteOutputs(in, work, job, *jpegs, outcome);
 }
 
@@ -460,7 +462,9 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     }
     if (!outcome.failed) continue;
     std::string line = engine.Text(outcome.warning) + images[job.image];
-    if (!outcome.reason.empty()) line += " (" + outcome.reason + ")";
+    if (!outcome.reason.Empty()) {
+      line += " (" + CodecFailureWords(engine.catalogue, outcome.reason) + ")";
+    }
     LogLine(engine, line);
   }
   return true;

@@ -12,9 +12,11 @@ constexpr std::string_view kLengthLabel = "length=";
 
 bool MakePoster(VideoCodec& codec, std::string_view source,
                 const ScaledImageRequest& request, std::string* jpeg,
-                int64_t* seconds, std::string* error) {
+                int64_t* seconds, CodecFailure* failure) {
   VideoPoster poster;
-  if (!codec.EncodePosterJpeg(source, request, &poster, error)) return false;
+  if (!codec.EncodePosterJpeg(source, request, &poster, failure)) {
+    return false;
+  }
   *seconds = poster.durationSeconds;
   *jpeg = WithLength(poster.jpeg, poster.durationSeconds);
   return true;

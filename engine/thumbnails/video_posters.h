@@ -12,10 +12,10 @@
 #include "platform/video_codec.h"
 
 // Asks `codec` for the poster of `source` and puts the length into the
-// JPEG's bytes. False with the decoder's words in *error.
+// JPEG's bytes. False with why in *failure.
 bool MakePoster(VideoCodec& codec, std::string_view source,
                 const ScaledImageRequest& request, std::string* jpeg,
-                int64_t* seconds, std::string* error);
+                int64_t* seconds, CodecFailure* failure);
 
 // The JPEG with a comment segment naming the length, right after its
 // start marker, where a reader finds it in the first bytes.

@@ -253,6 +253,19 @@ def run_measured(engine, args, cwd):
 
 # --- every warning with its own file's words ---------------------------------
 
+def thumbnail_reasons(lines, warning):
+    """{file: reason} of the warning lines that begin with `warning`, one
+    line per file."""
+    reasons = {}
+    for line in lines:
+        m = re.match(r"^\[TS\] " + re.escape(warning) + r"(\S+) \((.*)\)$",
+                     line)
+        if m:
+            check(m.group(1) not in reasons, f"two warnings: {m.group(1)}")
+            reasons[m.group(1)] = m.group(2)
+    return reasons
+
+
 # (name pattern, how many, what its reason must say natively): many failures
 # at once, of kinds whose words differ, so that a reason taken from another
 # worker's failure shows.
@@ -275,13 +288,8 @@ def test_each_warning_carries_its_own_files_reason(engine, box):
                     f.write(whole[:len(whole) // 2])
     rc, lines, page = run(engine, box, src, "-e", "jpg,png")
     check(rc == 0, f"exit code {rc}")
-    reasons = {}
-    for line in lines:
-        m = re.match(r"^\[TS\] \[Warning\] No thumbnail, the original is "
-                     r"shown: (\S+) \((.*)\)$", line)
-        if m:
-            check(m.group(1) not in reasons, f"two warnings: {m.group(1)}")
-            reasons[m.group(1)] = m.group(2)
+    reasons = thumbnail_reasons(lines, "[Warning] No thumbnail, the original "
+                                       "is shown: ")
     for pattern, count, words in BROKEN:
         for k in range(count):
             name = pattern.format(k)
@@ -292,6 +300,32 @@ def test_each_warning_carries_its_own_files_reason(engine, box):
                 check(words in reasons[name], f"{name}: {reasons[name]}")
     check(len(reasons) == sum(count for _, count, _ in BROKEN),
           f"warnings for good photos: {sorted(reasons)[:5]}")
+
+
+def test_a_reason_speaks_the_pages_language(engine, box):
+    """With -l ko the warning and the engine's own words of its reason are
+    Korean; what the system or the library said stays as it was (libvips'
+    own English on Linux, numbers and Windows' words under Wine)."""
+    src = os.path.join(box.base, "photos")
+    small_photos(src, 2)
+    whole = open(os.path.join(src, "p0000.jpg"), "rb").read()
+    for name, data in (("note.jpg", b"a note, not a picture\n"),
+                       ("cut.jpg", whole[:len(whole) // 2])):
+        with open(os.path.join(src, name), "wb") as f:
+            f.write(data)
+    rc, lines, _ = run(engine, box, src, "-e", "jpg", "-l", "ko")
+    check(rc == 0, f"exit code {rc}: {lines}")
+    reasons = thumbnail_reasons(lines, "[경고] 썸네일을 만들 수 없어 원본을 "
+                                       "표시합니다: ")
+    check(sorted(reasons) == ["cut.jpg", "note.jpg"], f"{lines}")
+    for name, reason in reasons.items():
+        if engine.wine:
+            # The step or the cause the codec named comes first, in Korean;
+            # the system's words after it are Wine's.
+            check(re.match(r"^[가-힣 ]+(: |$| \()", reason),
+                  f"{name}: {reason}")
+        else:
+            check(re.search(r"[A-Za-z]", reason), f"{name}: {reason}")
 
 
 @native_only

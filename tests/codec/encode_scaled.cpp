@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "failure_text.h"
 #include "platform/image_codec.h"
 #include "platform/platform.h"
 
@@ -54,11 +55,11 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 2 && args[0] == "--measure") {
     DecodeCost cost;
-    std::string error;
+    CodecFailure error;
     if (!codec->MeasureDecode(args[1], &cost, &error)) {
       if (!cost.regularFile) platform->ConsoleWrite("no regular file\n");
       platform->ConsoleFlush();
-      platform->ErrorStreamWrite(error + "\n");
+      platform->ErrorStreamWrite(FailureText(error) + "\n");
       return 1;
     }
     platform->ConsoleWrite(std::to_string(cost.bytes) + "\n");
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   struct Result {
     bool ok = true;
     std::vector<std::string> jpegs;
-    std::string error;
+    CodecFailure error;
   };
   std::vector<Result> results(threads);
   auto work = [&](Result* result) {
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
 
   for (const Result& result : results) {
     if (!result.ok) {
-      platform->ErrorStreamWrite(result.error + "\n");
+      platform->ErrorStreamWrite(FailureText(result.error) + "\n");
       return 1;
     }
     if (result.jpegs != results[0].jpegs) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "failure_text.h"
 #include "platform/platform.h"
 #include "platform/video_codec.h"
 
@@ -60,7 +61,7 @@ int Each(Platform& platform, VideoCodec& codec,
   std::atomic<bool> failed{false};
   auto work = [&] {
     VideoPoster poster;
-    std::string error;
+    CodecFailure error;
     for (size_t at = next++; at < sources.size(); at = next++) {
       if (!codec.EncodePosterJpeg(sources[at], request, &poster, &error) ||
           !Save(platform, folder + "/" + std::to_string(at) + ".jpg",
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
   struct Result {
     bool ok = false;
     VideoPoster poster;
-    std::string error;
+    CodecFailure error;
   };
   std::vector<Result> results(threads);
   auto work = [&](Result* result) {
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   for (std::thread& worker : workers) worker.join();
   for (const Result& result : results) {
     if (!result.ok) {
-      platform->ErrorStreamWrite(result.error + "\n");
+      platform->ErrorStreamWrite(FailureText(result.error) + "\n");
       return 1;
     }
     if (result.poster.jpeg != results[0].poster.jpeg) {

@@ -47,13 +47,13 @@ class FakeImageCodec : public ImageCodec {
   }
 
   bool MeasureDecode(std::string_view source, DecodeCost* cost,
-                     std::string* error) override {
+                     CodecFailure* failure) override {
     std::lock_guard<std::mutex> lock(mutex_);
     measured.emplace_back(source);
     *cost = DecodeCost();
     if (not_regular.count(source) > 0) {
       cost->regularFile = false;
-      *error = "not a regular file";
+      *failure = {CodecStep::kNone, CodecCause::kNotAFile, ""};
       return false;
     }
     const auto found = decode_bytes.find(source);
@@ -64,7 +64,7 @@ class FakeImageCodec : public ImageCodec {
   bool EncodeScaledJpegs(std::string_view source,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs,
-                         std::string* error) override {
+                         CodecFailure* failure) override {
     const auto found = decode_bytes.find(source);
     const uint64_t cost =
         found == decode_bytes.end() ? kSmallDecode : found->second;
@@ -80,7 +80,7 @@ class FakeImageCodec : public ImageCodec {
     jpegs->clear();
     calls.push_back({std::string(source), requests});
     if (broken.count(source) > 0) {
-      *error = "not a picture";
+      *failure = {CodecStep::kNone, CodecCause::kNone, "not a picture"};
       return false;
     }
     for (const ScaledImageRequest& request : requests) {
@@ -106,14 +106,14 @@ class SharedFakeImageCodec final : public ImageCodec {
  public:
   explicit SharedFakeImageCodec(FakeImageCodec* codec) : codec_(codec) {}
   bool MeasureDecode(std::string_view source, DecodeCost* cost,
-                     std::string* error) override {
-    return codec_->MeasureDecode(source, cost, error);
+                     CodecFailure* failure) override {
+    return codec_->MeasureDecode(source, cost, failure);
   }
   bool EncodeScaledJpegs(std::string_view source,
                          const std::vector<ScaledImageRequest>& requests,
                          std::vector<std::string>* jpegs,
-                         std::string* error) override {
-    return codec_->EncodeScaledJpegs(source, requests, jpegs, error);
+                         CodecFailure* failure) override {
+    return codec_->EncodeScaledJpegs(source, requests, jpegs, failure);
   }
   bool CanDecode(std::string_view extension) const override {
     return codec_->CanDecode(extension);

@@ -32,11 +32,11 @@ class FakeVideoCodec : public VideoCodec {
 
   bool EncodePosterJpeg(std::string_view source,
                         const ScaledImageRequest& request, VideoPoster* poster,
-                        std::string* error) override {
+                        CodecFailure* failure) override {
     std::lock_guard<std::mutex> lock(mutex_);
     calls.emplace_back(source);
     if (broken.count(source) > 0) {
-      *error = "moov atom not found";
+      *failure = {CodecStep::kNone, CodecCause::kNone, "moov atom not found"};
       return false;
     }
     poster->jpeg = PosterText(source, request);

@@ -31,8 +31,8 @@ struct PostersFixture : EngineFixture {
     explicit SharedVideos(FakeVideoCodec* c) : codec(c) {}
     bool EncodePosterJpeg(std::string_view source,
                           const ScaledImageRequest& request,
-                          VideoPoster* poster, std::string* error) override {
-      return codec->EncodePosterJpeg(source, request, poster, error);
+                          VideoPoster* poster, CodecFailure* failure) override {
+      return codec->EncodePosterJpeg(source, request, poster, failure);
     }
   };
 

@@ -236,6 +236,30 @@ STAMP = re.compile(r"^\[(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\] ")
 BUILD = re.compile(r"^(Build: |빌드: )(\d{4}-\d{2}-\d{2})  ")
 
 
+def runs_at_once(engine, arguments, cwd, env, timeout=120):
+    """Starts one engine run per argument list at the same moment and waits
+    for them all: [(exit code, stdout, stderr)] in order. Wine now and then
+    fails to start one of many programs started at once (exit code 1 and
+    not even the engine's banner); such a run is started again alone and
+    must then succeed, as Windows starts them all."""
+    commands = [([engine.runner] if engine.wine else []) + [engine.path] +
+                list(args) for args in arguments]
+    runs = [subprocess.Popen(command, cwd=cwd, env=env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE) for command in commands]
+    ended = []
+    for command, run in zip(commands, runs):
+        out, err = run.communicate(timeout=timeout)
+        code = run.returncode
+        if engine.wine and code == 1 and not out and not err:
+            again = subprocess.run(command, cwd=cwd, env=env,
+                                   stdin=subprocess.DEVNULL,
+                                   capture_output=True, timeout=timeout)
+            code, out, err = again.returncode, again.stdout, again.stderr
+        ended.append((code, out, err))
+    return ended
+
+
 def todays_dates():
     now = datetime.datetime.now()
     return {(now - datetime.timedelta(minutes=m)).strftime("%Y-%m-%d")

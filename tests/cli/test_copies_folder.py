@@ -15,7 +15,7 @@ import urllib.request
 import pytest
 
 from cli_support import ENGLISH_ENV, KOREAN_ENV, check, decode_lines, \
-    native_only, read, read_page
+    native_only, read, read_page, runs_at_once
 
 pytestmark = pytest.mark.skipif(not shutil.which("convert"),
                                 reason="ImageMagick makes the photos")
@@ -63,10 +63,6 @@ def names_in(page):
 def everything_in(folder):
     """{name: bytes} of a folder's files."""
     return {n: read(os.path.join(folder, n)) for n in sorted(os.listdir(folder))}
-
-
-def engine_command(engine, args):
-    return ([engine.runner] if engine.wine else []) + [engine.path] + args
 
 
 def engine_env():
@@ -347,16 +343,14 @@ def test_a_copies_folder_link_to_nowhere_says_so(engine, box):
         os.remove(link)
 
 
-def runs_at_once(engine, box, src, page, sizes):
-    """Starts one run per thumbnail size on the page at once; their exit
-    codes and the ends of their error output."""
-    runs = [subprocess.Popen(
-        engine_command(engine, ["-s", engine.native_path(src), "-o",
-                                engine.native_path(page), "-e", "jpg",
-                                "--thumbnails", "-t", size]),
-        cwd=box.work, env=engine_env(), stdin=subprocess.DEVNULL,
-        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) for size in sizes]
-    return [(r.wait(timeout=120), r.stderr.read()[-300:]) for r in runs]
+def thumbnail_runs_at_once(engine, box, src, page, sizes):
+    """One run per thumbnail size on the page at once: their exit codes and
+    the ends of their error output."""
+    ended = runs_at_once(
+        engine, [["-s", engine.native_path(src), "-o",
+                  engine.native_path(page), "-e", "jpg", "--thumbnails", "-t",
+                  size] for size in sizes], box.work, engine_env())
+    return [(code, err[-300:]) for code, _, err in ended]
 
 
 def test_runs_at_once_on_a_page_without_its_copies_folder_all_succeed(
@@ -371,7 +365,7 @@ def test_runs_at_once_on_a_page_without_its_copies_folder_all_succeed(
     folder = os.path.join(src, "index_files")
     for round_number in range(4 if engine.wine else 60):
         shutil.rmtree(folder, ignore_errors=True)
-        ended = runs_at_once(engine, box, src, page,
+        ended = thumbnail_runs_at_once(engine, box, src, page,
                              ("100", "110", "120", "130"))
         check(all(code == 0 for code, _ in ended),
               f"round {round_number}: {ended}")
@@ -390,7 +384,7 @@ def test_runs_at_once_never_leave_the_page_naming_a_missing_copy(engine, box):
     page = os.path.join(src, "index.html")
     folder = os.path.join(src, "index_files")
     for round_number in range(3 if engine.wine else 12):
-        ended = runs_at_once(engine, box, src, page, ("100", "150"))
+        ended = thumbnail_runs_at_once(engine, box, src, page, ("100", "150"))
         check(all(code == 0 for code, _ in ended), f"{ended}")
         named = grid_copies(page)
         missing = [a for a in named if not os.path.isfile(os.path.join(src, a))]

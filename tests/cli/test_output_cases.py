@@ -206,30 +206,11 @@ def test_many_runs_at_once_on_one_page(engine, box):
         for r in range(wine_rounds if engine.wine else native_rounds):
             what = f"-o {'/'.join(targets)} round {r}"
             titles = [f"round {r} run {k}" for k in range(16)]
-            commands = [engine_command(engine, ["-s", "tree", "-o",
-                                                targets[k % 2], "--title",
-                                                title])
-                        for k, title in enumerate(titles)]
-            runs = [subprocess.Popen(
-                command, cwd=box.work, env=env, stdin=subprocess.DEVNULL,
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                for command in commands]
-            failures = []
-            for command, run in zip(commands, runs):
-                out, err = run.communicate(timeout=120)
-                if (engine.wine and run.returncode == 1 and not out
-                        and not err):
-                    # Wine now and then fails to start one of sixteen
-                    # programs started at once: exit code 1 and not even the
-                    # engine's banner. The same run again must succeed;
-                    # Windows starts them all.
-                    again = subprocess.run(
-                        command, cwd=box.work, env=env,
-                        stdin=subprocess.DEVNULL, capture_output=True,
-                        timeout=120)
-                    run, err = again, again.stderr
-                if run.returncode != 0:
-                    failures.append((run.returncode, err))
+            ended = runs_at_once(
+                engine, [["-s", "tree", "-o", targets[k % 2], "--title",
+                          title] for k, title in enumerate(titles)],
+                box.work, env)
+            failures = [(code, err) for code, _, err in ended if code != 0]
             check(failures == [], f"{what}: {len(failures)} of 16 runs "
                   f"failed: {failures[:3]}")
             page = read(os.path.join(box.work, page_name))

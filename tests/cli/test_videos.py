@@ -14,7 +14,7 @@ import time
 import pytest
 
 from cli_support import ENGLISH_ENV, KOREAN_ENV, check, decode_lines, mask, \
-    native_only, read_page
+    native_only, read_page, runs_at_once
 from test_thumbnails import colour_at, copies_in, identify, manifest, photo
 
 pytestmark = pytest.mark.skipif(
@@ -188,14 +188,9 @@ def test_many_videos_at_once_in_several_runs(engine, box):
     args = ["-s", engine.native_path(src), "-o", engine.native_path(page),
             "-e", "mp4", "--thumbnails"]
     env = dict(os.environ, WINEDEBUG="-all", **ENGLISH_ENV)
-    command = ([engine.runner] if engine.wine else []) + [engine.path] + args
-    runs = [subprocess.Popen(command, cwd=box.work, env=env,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE) for _ in range(3)]
-    for process in runs:
-        out, err = process.communicate(timeout=300)
-        check(process.returncode == 0,
-              f"exit code {process.returncode}: {out[-400:]!r} {err!r}")
+    for code, out, err in runs_at_once(engine, [args] * 3, box.work, env,
+                                       timeout=300):
+        check(code == 0, f"exit code {code}: {out[-400:]!r} {err!r}")
     records = manifest(read_page(page))
     check(len(records) == 32 and all(POSTER_NAME.match(r["g"])
                                      for r in records.values()),

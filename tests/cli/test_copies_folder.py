@@ -376,8 +376,8 @@ def test_runs_at_once_on_a_page_without_its_copies_folder_all_succeed(
 
 def test_runs_at_once_never_leave_the_page_naming_a_missing_copy(engine, box):
     """Two runs at once on one page with two sizes, round after round: the
-    page in place names only copies that are there, and a run after them
-    leaves only the page's own copies."""
+    page in place names only copies that are there, and once both have
+    ended only the page's own copies are left."""
     src = os.path.join(box.base, "photos")
     for k in range(30):
         photo(os.path.join(src, f"p{k:02}.jpg"), size="48x32")
@@ -390,12 +390,9 @@ def test_runs_at_once_never_leave_the_page_naming_a_missing_copy(engine, box):
         missing = [a for a in named if not os.path.isfile(os.path.join(src, a))]
         check(len(thumbnails(page)) == 30 and not missing,
               f"round {round_number}: {len(missing)} of {len(named)} missing")
-    # A copy the other run made while one worked may stay for a round
-    # (seen under Wine, where the runs overlap longer); the next run alone
-    # removes every copy the page does not name.
-    rc, _, err = run(engine, box, src, page, "--thumbnails", "-t", "100")
-    check(rc == 0, f"the run alone: {err}")
-    named = grid_copies(page)
-    left = sorted(n for n in os.listdir(folder) if COPY_NAME.match(n))
-    check(left == sorted(os.path.basename(a) for a in named),
-          f"{len(left)} copies left for {len(named)} named")
+        # Whichever run placed its page last removed the other's copies:
+        # a copy is replaced in one step, so its listing never misses one.
+        left = sorted(n for n in os.listdir(folder) if COPY_NAME.match(n))
+        check(left == sorted(os.path.basename(a) for a in named),
+              f"round {round_number}: {len(left)} copies left for "
+              f"{len(named)} named")

@@ -4,7 +4,6 @@ import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 import {
   buildGallery,
-  sleep,
   useBrowser,
   withGallery,
 } from './harness.mjs';
@@ -17,6 +16,15 @@ const getBrowser = useBrowser();
 // browser do the copy itself.
 function watchCopies() {
   window.__vtnCopies = [];
+  // Each time the toast shows, its text: on a busy machine its one second
+  // can be over before a test gets to look.
+  // The page shows it by setting its text, then its class, in one task.
+  window.__vtnToasts = [];
+  new MutationObserver((records) => {
+    const el = document.getElementById('copy-toast');
+    const set = records.some((r) => r.target === el && r.type === 'childList' && r.addedNodes.length);
+    if (set && el.classList.contains('show-toast')) window.__vtnToasts.push(el.textContent);
+  }).observe(document, { subtree: true, childList: true });
   const clip = navigator.clipboard;
   if (clip && clip.writeText) {
     const write = clip.writeText.bind(clip);
@@ -52,6 +60,12 @@ const toast = (page) =>
     const el = document.getElementById('copy-toast');
     return el ? { text: el.textContent, shown: el.classList.contains('show-toast') } : null;
   });
+const toastsShown = (page) => page.evaluate(() => window.__vtnToasts.length);
+// The text of the toast shown after the first `count`.
+async function nextToast(page, count) {
+  await page.waitForFunction((n) => window.__vtnToasts.length > n, count);
+  return page.evaluate((n) => window.__vtnToasts[n], count);
+}
 
 async function dirButtonFor(page, relpath) {
   return page.locator(`tr:visible .dir-path[data-relpath="${relpath}"]`).first();
@@ -82,6 +96,7 @@ for (const [folderName, mode, args] of [
         ];
         for (const [relpath, expected] of cases) {
           const before = (await copies(page)).length;
+          const toasts = await toastsShown(page);
           // The page folder's button has no text, hence no size: it takes
           // a click event but no pointer.
           const button = await dirButtonFor(page, relpath);
@@ -92,16 +107,16 @@ for (const [folderName, mode, args] of [
           assert.equal(copy.route, secure ? 'clipboard' : 'selection', 'copy route');
           assert.equal(copy.text, expected, `copied for "${relpath}"`);
           assert.equal(await page.evaluate(() => navigator.clipboard.readText()), expected);
-          await page.waitForFunction(() => document.getElementById('copy-toast')?.textContent);
-          assert.deepEqual(await toast(page), { text: 'Path copied', shown: true });
+          assert.equal(await nextToast(page, toasts), 'Path copied');
         }
         assert.equal(
           await page.evaluate(() => document.querySelectorAll('textarea').length),
           0,
           'no helper element is left behind',
         );
+        const toasts = await toastsShown(page);
         await page.evaluate(() => copyText(''));
-        assert.deepEqual(await toast(page), { text: 'Copy failed', shown: true });
+        assert.equal(await nextToast(page, toasts), 'Copy failed');
       });
     });
   });
@@ -140,8 +155,7 @@ describe('copy by selection when the clipboard interface cannot be used', () => 
         const seen = await copies(page);
         const expected = `${gallery.srcDir}/trip/day1`;
         assert.deepEqual(seen.map((c) => [c.route, c.text]), routes.map((r) => [r, expected]));
-        await page.waitForFunction(() => document.getElementById('copy-toast')?.textContent);
-        assert.deepEqual(await toast(page), { text: 'Path copied', shown: true });
+        assert.equal(await nextToast(page, 0), 'Path copied');
         // The system clipboard holds the path: read it from a second page.
         const reader = await view.context.newPage();
         await reader.goto(gallery.pageUrl);
@@ -174,18 +188,19 @@ test('the toast lives one second after the last copy', async () => {
     };
     await button.click();
     await waitForCopies(page, 1);
-    await sleep(50); // the confirmation follows the clipboard's promise
+    // The confirmation follows the clipboard's promise.
+    await nextToast(page, 0);
     assert.equal(await shownAfter(0), true);
     assert.equal(await shownAfter(990), true, 'shown just before one second');
     assert.equal(await shownAfter(20), false, 'hidden after one second');
 
     await button.click();
     await waitForCopies(page, 2);
-    await sleep(50);
+    await nextToast(page, 1);
     assert.equal(await shownAfter(500), true);
     await button.click();
     await waitForCopies(page, 3);
-    await sleep(50);
+    await nextToast(page, 2);
     assert.equal(await shownAfter(900), true, '1.4 s after the first copy, 0.9 s after the second');
     assert.equal(await shownAfter(90), true);
     assert.equal(await shownAfter(20), false, 'hidden one second after the second copy');

@@ -33,7 +33,11 @@ describe('copy toast', () => {
   test('each message is visible for its second, then gone again', async () => {
     await withGallery(getBrowser(), gallery, {
       permissions: ['clipboard-read', 'clipboard-write'],
+      beforeLoad: (page) => page.clock.install(),
     }, async ({ page }) => {
+      // The page's second is this clock's, so a busy machine cannot spend
+      // it before the toast is looked at; its fading is the browser's own.
+      await page.clock.pauseAt(Date.now() + 60000);
       const look = () => page.evaluate(() => {
         const el = document.getElementById('copy-toast');
         const box = el.getBoundingClientRect();
@@ -53,9 +57,10 @@ describe('copy toast', () => {
         await page.waitForFunction(
           () => getComputedStyle(document.getElementById('copy-toast')).opacity === '1');
         assert.deepEqual(await look(), { text: message, opacity: '1', inView: true });
+        await page.clock.runFor(1000);
         await page.waitForFunction(
           () => getComputedStyle(document.getElementById('copy-toast')).opacity === '0',
-          null, { timeout: 2000 });
+          null, { timeout: 5000 });
       }
     });
   });

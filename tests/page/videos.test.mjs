@@ -250,6 +250,9 @@ for (const [how, options, leave, after] of [
     await withGallery(getBrowser(), gallery, options, async ({ page }) => {
       await page.click('.gallery .thumb[data-index="1"]');
       await page.waitForFunction(() => document.querySelector('.mfp-content .vtn-player')?.readyState >= 1 && !navBusy);
+      // The opening ends with the slideshow button, which gives the
+      // lightbox the focus.
+      await page.waitForSelector('.mfp-btn-slideshow');
       const shown = await page.evaluate(() => {
         const v = document.querySelector('.mfp-content .vtn-player');
         const box = v.getBoundingClientRect();

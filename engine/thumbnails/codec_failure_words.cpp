@@ -15,10 +15,12 @@ Msg StepKey(CodecStep step) {
     case CodecStep::kScaling:
       return Msg::CodecStepScaling;
     case CodecStep::kEncodingJpeg:
+      return Msg::CodecStepEncodingJpeg;
     case CodecStep::kNone:
       break;
   }
-  return Msg::CodecStepEncodingJpeg;
+  // Never asked for: a failure at no step has no step's words.
+  return Msg::CodecCauseFailed;
 }
 
 Msg CauseKey(CodecCause cause) {

@@ -32,8 +32,9 @@ struct CopiesFolder {
   // and the marker's count of writes then.
   CopyNameSet listed;
   uint64_t markerWrites = 0;
-  // When every copy was there already, the lock is held from the listing
-  // until the page is in place, with the marker as it was read.
+  // The lock is held from the listing on, with the marker as it was read:
+  // until the reservation is written, or, when every copy was there
+  // already, until the page is in place.
   std::shared_ptr<FileLock> heldLock;
   std::shared_ptr<CopiesMarker> heldMarker;
 };
@@ -58,11 +59,18 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
                                    std::string_view output_path,
                                    CopiesFolder* folder, int* error_code);
 
+// Takes the folder's lock and lists once which copies the folder holds
+// (folder->listed), removing what killed runs left; the lock stays held
+// in *folder. Only the file system is used, so any thread may run it while
+// the caller leaves *folder alone. False when the lock cannot be taken;
+// *failed_path and *error_code then say which file and why.
+bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
+                      std::string* failed_path, int* error_code);
+
 // Records `names` as this run's, so that no other run removes them until
-// this run's page is in place, and then lists once which copies the folder
-// holds (folder->listed), removing what killed runs left. False when the
-// marker cannot be written; *failed_path and *error_code then say which
-// file and why.
+// this run's page is in place, listing the folder first unless
+// ListCopiesFolder did. False when the marker cannot be written;
+// *failed_path and *error_code then say which file and why.
 bool ReserveCopies(Platform& platform, CopiesFolder* folder,
                    const CopyNameSet& names, std::string* failed_path,
                    int* error_code);

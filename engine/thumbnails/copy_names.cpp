@@ -1,5 +1,6 @@
 #include "engine/thumbnails/copy_names.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "common/text.h"
@@ -21,7 +22,14 @@ class NameHash {
     for (unsigned char c : field) Byte(c);
     Byte(0);
   }
-  void Add(int64_t number) { Add(std::to_string(number)); }
+  // The decimal digits, as std::to_string writes them, without a string
+  // to allocate: a run hashes every picture's fields.
+  void Add(int64_t number) {
+    char digits[24];
+    const std::to_chars_result end =
+        std::to_chars(digits, digits + sizeof digits, number);
+    Add(std::string_view(digits, static_cast<size_t>(end.ptr - digits)));
+  }
   uint64_t Value() const {
     uint64_t x = hash_;
     x ^= x >> 30;
@@ -70,7 +78,8 @@ std::string CopyName(CopyKind kind, std::string_view relative_path,
                      const ScaledImageRequest& request) {
   NameHash hash;
   hash.Add(kCopyForm);
-  hash.Add(std::string(1, KindLetter(kind)));
+  const char letter = KindLetter(kind);
+  hash.Add(std::string_view(&letter, 1));
   hash.Add(relative_path);
   hash.Add(static_cast<int64_t>(status.size));
   hash.Add(status.modified);

@@ -19,6 +19,7 @@
 #include "engine/thumbnails/copy_names.h"
 #include "engine/thumbnails/copy_progress.h"
 #include "engine/thumbnails/decode_budget.h"
+#include "engine/thumbnails/picture_statuses.h"
 #include "engine/thumbnails/video_posters.h"
 #include "platform/folder_readers.h"
 
@@ -245,11 +246,6 @@ void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
   }
 }
 
-// Up to and including the last separator.
-std::string_view DirectoryOf(std::string_view image) {
-  return image.substr(0, image.size() - LastPathComponent(image).size());
-}
-
 // Lower case, for comparing with the codec's and the browsers' lists.
 std::string LoweredExtension(std::string_view image) {
   return AsciiLower(ExtensionOf(LastPathComponent(image)));
@@ -318,27 +314,30 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   std::vector<CopyJob> wanted;
   size_t images_with_copies = 0;
   const std::string& source = engine.options.sourceDir;
-  // A folder's pictures follow each other in scan order: their sizes and
-  // times are read a folder at a time.
-  std::vector<std::string_view> names;
+  // The folder is listed under its lock while the pictures' sizes and
+  // times are read, on a thread of its own where the file system reads
+  // several things at once: over an unchanged folder a run then costs
+  // little more than the longer of the two.
+  FileSystem& files = platform.Files();
+  bool listed_folder = false;
+  int error_code = 0;
+  const auto list_folder = [&] {
+    listed_folder =
+        ListCopiesFolder(files, platform.Separator(), &copies_folder,
+                         &failure->path, &error_code);
+  };
+  const unsigned readers = files.FolderReaders();
+  std::thread lister;
+  if (readers > 1) lister = std::thread(list_folder);
   std::vector<FileStatus> statuses;
-  std::vector<bool> found;
-  size_t group_start = 0;
+  std::vector<char> found;
+  ReadPictureStatuses(files, source, images, readers > 1 ? readers - 1 : 1,
+                      &statuses, &found);
+  in_use->reserve(images.size() * 2);
   for (size_t k = 0; k < images.size(); ++k) {
-    if (k == group_start + names.size()) {
-      group_start = k;
-      names.clear();
-      const std::string_view directory = DirectoryOf(images[k]);
-      for (size_t j = k;
-           j < images.size() && DirectoryOf(images[j]) == directory; ++j) {
-        names.push_back(LastPathComponent(images[j]));
-      }
-      platform.Files().ReadFileStatusesIn(source + std::string(directory),
-                                          names, &statuses, &found);
-    }
     // Gone since the scan: the page still names it, as it would anyway.
-    if (!found[k - group_start]) continue;
-    const FileStatus& status = statuses[k - group_start];
+    if (!found[k]) continue;
+    const FileStatus& status = statuses[k];
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
     CopyJob job{k, {}};
@@ -363,16 +362,26 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     if (!job.outputs.empty()) wanted.push_back(std::move(job));
   }
 
+  if (lister.joinable()) {
+    lister.join();
+  } else {
+    list_folder();
+  }
+  if (!listed_folder) {
+    failure->errorCode = error_code != 0 ? error_code : -1;
+    return false;
+  }
   // What the folder holds is known only once this run's copies are safe
   // from other runs' removal.
-  int error_code = 0;
   if (!ReserveCopies(platform, &copies_folder, *in_use, &failure->path,
                      &error_code)) {
     failure->errorCode = error_code != 0 ? error_code : -1;
     return false;
   }
+  // The lock is kept only when every copy was listed.
+  const bool all_listed = copies_folder.heldLock != nullptr;
   const auto listed = [&](const CopyOutput& output) {
-    return copies_folder.listed.count(output.name) > 0;
+    return all_listed || copies_folder.listed.count(output.name) > 0;
   };
   for (CopyJob& job : wanted) {
     // A poster made by an earlier run carries the length it read.

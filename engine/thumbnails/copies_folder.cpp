@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -331,6 +332,67 @@ bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
   folder->markerWrites = marker.writes;
   folder->heldLock = std::move(lock);
   folder->heldMarker = std::make_shared<CopiesMarker>(std::move(marker));
+  return true;
+}
+
+class CopiesListing {
+ public:
+  CopiesListing(FileSystem& files, char separator, CopiesFolder* folder)
+      : thread_([this, &files, separator, folder] {
+          listed_ = ListCopiesFolder(files, separator, folder, &failed_path_,
+                                     &error_code_);
+        }) {}
+  ~CopiesListing() { Wait(); }
+  CopiesListing(const CopiesListing&) = delete;
+  CopiesListing& operator=(const CopiesListing&) = delete;
+
+  bool Finish(std::string* failed_path, int* error_code) {
+    Wait();
+    *failed_path = failed_path_;
+    *error_code = error_code_;
+    return listed_;
+  }
+
+ private:
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Written by the thread, read once it has ended.
+  bool listed_ = false;
+  int error_code_ = 0;
+  std::string failed_path_;
+  std::thread thread_;  // last: it starts once the slots above exist
+};
+
+void StartCopiesListing(FileSystem& files, char separator,
+                        CopiesFolder* folder) {
+  folder->listing = std::make_shared<CopiesListing>(files, separator, folder);
+}
+
+bool FinishCopiesListing(CopiesFolder* folder, std::string* failed_path,
+                         int* error_code) {
+  const std::shared_ptr<CopiesListing> listing = std::move(folder->listing);
+  return listing->Finish(failed_path, error_code);
+}
+
+bool OpenExistingCopiesFolder(Platform& platform, std::string_view output_path,
+                              CopiesFolder* folder) {
+  // One file system reader reads one thing at a time.
+  if (platform.Files().FolderReaders() <= 1 ||
+      platform.Files().FolderOfFile(output_path).empty() ||
+      !platform.Files().FolderExists(
+          CopiesFolderOf(WhereThePageLands(platform, output_path)))) {
+    return false;
+  }
+  CopiesFolder opened;
+  int error_code = 0;
+  if (OpenCopiesFolder(platform, output_path, &opened, &error_code) !=
+      CopiesFolderCheck::kReady) {
+    return false;
+  }
+  *folder = std::move(opened);
+  StartCopiesListing(platform.Files(), platform.Separator(), folder);
   return true;
 }
 

@@ -316,22 +316,19 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   const std::string& source = engine.options.sourceDir;
   // The folder is listed under its lock while the pictures' sizes and
   // times are read, on a thread of its own where the file system reads
-  // several things at once: over an unchanged folder a run then costs
-  // little more than the longer of the two.
+  // several things at once (the run may have begun it before the scan):
+  // over an unchanged folder a run then costs little more than the longer
+  // of the two.
   FileSystem& files = platform.Files();
-  bool listed_folder = false;
-  int error_code = 0;
-  const auto list_folder = [&] {
-    listed_folder =
-        ListCopiesFolder(files, platform.Separator(), &copies_folder,
-                         &failure->path, &error_code);
-  };
   const unsigned readers = files.FolderReaders();
-  std::thread lister;
-  if (readers > 1) lister = std::thread(list_folder);
+  if (copies_folder.listing == nullptr && readers > 1) {
+    StartCopiesListing(files, platform.Separator(), &copies_folder);
+  }
+  const bool listing_apart = copies_folder.listing != nullptr;
   std::vector<FileStatus> statuses;
   std::vector<char> found;
-  ReadPictureStatuses(files, source, images, readers > 1 ? readers - 1 : 1,
+  ReadPictureStatuses(files, source, images,
+                      listing_apart ? std::max(readers, 2u) - 1 : readers,
                       &statuses, &found);
   in_use->reserve(images.size() * 2);
   for (size_t k = 0; k < images.size(); ++k) {
@@ -362,11 +359,12 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     if (!job.outputs.empty()) wanted.push_back(std::move(job));
   }
 
-  if (lister.joinable()) {
-    lister.join();
-  } else {
-    list_folder();
-  }
+  int error_code = 0;
+  const bool listed_folder =
+      listing_apart
+          ? FinishCopiesListing(&copies_folder, &failure->path, &error_code)
+          : ListCopiesFolder(files, platform.Separator(), &copies_folder,
+                             &failure->path, &error_code);
   if (!listed_folder) {
     failure->errorCode = error_code != 0 ? error_code : -1;
     return false;

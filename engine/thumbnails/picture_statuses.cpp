@@ -13,7 +13,7 @@ namespace {
 // shared out too. Each thread takes over enough looks to pay for its own
 // start, which on a busy machine costs as much as a hundred looks.
 constexpr size_t kPicturesPerBatch = 64;
-constexpr size_t kPicturesPerThread = 512;
+constexpr size_t kPicturesPerThread = 256;
 
 // Pictures [begin, end) of one folder.
 struct Batch {

@@ -214,8 +214,9 @@ TEST(MakeImageCopies, ASecondRunMakesAndRemovesOnlyWhatChanged) {
       f.engine.images.clear();
       for (size_t folder = 0; f.engine.images.size() < 700; ++folder) {
         for (size_t i = 0; i < (folder * 37) % 150 + 1; ++i) {
-          const std::string image =
-              "f" + std::to_string(folder) + "/" + std::to_string(i) + ".jpg";
+          std::string image = "f";
+          image.append(std::to_string(folder)).append("/");
+          image.append(std::to_string(i)).append(".jpg");
           const size_t k = f.engine.images.size();
           f.engine.images.push_back(image);
           f.platform.files["/pics/" + image] = std::string(k % 97 + 1, 'x');

@@ -1,6 +1,7 @@
 #include "engine/thumbnails/image_copies.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -45,6 +46,29 @@ std::string& AddressOf(ImageCopies& copies, CopySlot slot) {
   return slot == CopySlot::kGrid || slot == CopySlot::kPoster ? copies.grid
          : slot == CopySlot::kGridDense                       ? copies.gridDense
                                                               : copies.viewer;
+}
+
+// The copies a picture gets: a video its poster, a picture its grid
+// copies and, in a format browsers cannot show, the viewer's.
+struct PictureSlots {
+  std::array<CopySlot, 3> slots;
+  size_t count = 0;
+};
+
+PictureSlots SlotsOf(const ImageEntry& image, bool dense) {
+  PictureSlots out;
+  const auto add = [&out](CopySlot slot) { out.slots[out.count++] = slot; };
+  if (IsVideo(image)) {
+    // A video's cell shows a frame of it; the viewer plays the file.
+    add(CopySlot::kPoster);
+    return out;
+  }
+  add(CopySlot::kGrid);
+  if (dense) add(CopySlot::kGridDense);
+  if (!BrowsersCanShow(AsciiLower(ExtensionOf(LastPathComponent(image))))) {
+    add(CopySlot::kViewer);
+  }
+  return out;
 }
 
 // One copy to make of a picture.
@@ -327,33 +351,33 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   const bool listing_apart = copies_folder.listing != nullptr;
   std::vector<FileStatus> statuses;
   std::vector<char> found;
+  // The names, which hash each picture's path, size and time, are made by
+  // the threads that read them.
+  const bool dense = !work.gridDense.empty();
+  std::vector<std::array<std::string, 3>> names(images.size());
+  const auto name_copies = [&](size_t k, const FileStatus& status) {
+    const PictureSlots slots = SlotsOf(images[k], dense);
+    for (size_t i = 0; i < slots.count; ++i) {
+      names[k][i] = CopyName(KindOf(slots.slots[i]), images[k], status,
+                             work.RequestOf(slots.slots[i]));
+    }
+  };
   ReadPictureStatuses(files, source, images,
                       listing_apart ? std::max(readers, 2u) - 1 : readers,
-                      &statuses, &found);
+                      name_copies, &statuses, &found);
   in_use->reserve(images.size() * 2);
   for (size_t k = 0; k < images.size(); ++k) {
     // Gone since the scan: the page still names it, as it would anyway.
     if (!found[k]) continue;
-    const FileStatus& status = statuses[k];
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
     CopyJob job{k, {}};
-    const auto want = [&](CopySlot slot) {
-      std::string name =
-          CopyName(KindOf(slot), images[k], status, work.RequestOf(slot));
-      AddressOf(copies, slot) = from_page + name;
+    const PictureSlots slots = SlotsOf(images[k], dense);
+    for (size_t i = 0; i < slots.count; ++i) {
+      std::string& name = names[k][i];
+      AddressOf(copies, slots.slots[i]) = from_page + name;
       if (in_use->insert(name).second) {
-        job.outputs.push_back(CopyOutput{slot, std::move(name)});
-      }
-    };
-    if (IsVideo(images[k])) {
-      // A video's cell shows a frame of it; the viewer plays the file.
-      want(CopySlot::kPoster);
-    } else {
-      want(CopySlot::kGrid);
-      if (!work.gridDense.empty()) want(CopySlot::kGridDense);
-      if (!BrowsersCanShow(LoweredExtension(images[k]))) {
-        want(CopySlot::kViewer);
+        job.outputs.push_back(CopyOutput{slots.slots[i], std::move(name)});
       }
     }
     if (!job.outputs.empty()) wanted.push_back(std::move(job));

@@ -52,6 +52,7 @@ struct StatusWork {
   const std::vector<Batch>& batches;
   std::vector<FileStatus>& statuses;
   std::vector<char>& found;
+  const PictureStatusUse& use;
   std::atomic<size_t> next{0};
 };
 
@@ -73,6 +74,7 @@ void ReadBatches(StatusWork& work) {
     for (size_t i = batch.begin; i < batch.end; ++i) {
       work.statuses[i] = statuses[i - batch.begin];
       work.found[i] = found[i - batch.begin] ? 1 : 0;
+      if (work.found[i] != 0 && work.use) work.use(i, work.statuses[i]);
     }
   }
 }
@@ -81,12 +83,13 @@ void ReadBatches(StatusWork& work) {
 
 void ReadPictureStatuses(const FileSystem& files, const std::string& source,
                          const std::vector<ImageEntry>& images,
-                         unsigned readers, std::vector<FileStatus>* statuses,
+                         unsigned readers, const PictureStatusUse& use,
+                         std::vector<FileStatus>* statuses,
                          std::vector<char>* found) {
   statuses->assign(images.size(), FileStatus());
   found->assign(images.size(), 0);
   const std::vector<Batch> batches = BatchesOf(images);
-  StatusWork work{files, source, images, batches, *statuses, *found};
+  StatusWork work{files, source, images, batches, *statuses, *found, use};
   const size_t helpers =
       std::min<size_t>({readers > 0 ? readers - 1 : 0,
                         batches.size() - (batches.empty() ? 0 : 1),

@@ -73,9 +73,9 @@ std::string CopiesFolderOf(std::string_view output_path) {
   return std::string(stem) + std::string(kCopiesFolderSuffix);
 }
 
-std::string CopyName(CopyKind kind, std::string_view relative_path,
-                     const FileStatus& status,
-                     const ScaledImageRequest& request) {
+uint64_t CopyNameHash(CopyKind kind, std::string_view relative_path,
+                      const FileStatus& status,
+                      const ScaledImageRequest& request) {
   NameHash hash;
   hash.Add(kCopyForm);
   const char letter = KindLetter(kind);
@@ -91,11 +91,20 @@ std::string CopyName(CopyKind kind, std::string_view relative_path,
   // that turns previews off remakes them; the usual copies keep the names
   // they always had.
   if (!request.allowPreview) hash.Add("photo itself");
-  const uint64_t value = hash.Value();
+  return hash.Value();
+}
+
+std::string CopyNameOf(CopyKind kind, uint64_t hash) {
   std::string name(1, KindLetter(kind));
   for (int shift = 60; shift >= 0; shift -= 4) {
-    name.push_back("0123456789abcdef"[(value >> shift) & 0xF]);
+    name.push_back("0123456789abcdef"[(hash >> shift) & 0xF]);
   }
   name.append(kCopySuffix);
   return name;
+}
+
+std::string CopyName(CopyKind kind, std::string_view relative_path,
+                     const FileStatus& status,
+                     const ScaledImageRequest& request) {
+  return CopyNameOf(kind, CopyNameHash(kind, relative_path, status, request));
 }

@@ -351,15 +351,15 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   const bool listing_apart = copies_folder.listing != nullptr;
   std::vector<FileStatus> statuses;
   std::vector<char> found;
-  // The names, which hash each picture's path, size and time, are made by
-  // the threads that read them.
+  // The names hash each picture's path, size and time: the threads that
+  // read them take the hashes.
   const bool dense = !work.gridDense.empty();
-  std::vector<std::array<std::string, 3>> names(images.size());
+  std::vector<std::array<uint64_t, 3>> hashes(images.size());
   const auto name_copies = [&](size_t k, const FileStatus& status) {
     const PictureSlots slots = SlotsOf(images[k], dense);
     for (size_t i = 0; i < slots.count; ++i) {
-      names[k][i] = CopyName(KindOf(slots.slots[i]), images[k], status,
-                             work.RequestOf(slots.slots[i]));
+      hashes[k][i] = CopyNameHash(KindOf(slots.slots[i]), images[k], status,
+                                  work.RequestOf(slots.slots[i]));
     }
   };
   ReadPictureStatuses(files, source, images,
@@ -374,7 +374,7 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
     CopyJob job{k, {}};
     const PictureSlots slots = SlotsOf(images[k], dense);
     for (size_t i = 0; i < slots.count; ++i) {
-      std::string& name = names[k][i];
+      std::string name = CopyNameOf(KindOf(slots.slots[i]), hashes[k][i]);
       AddressOf(copies, slots.slots[i]) = from_page + name;
       if (in_use->insert(name).second) {
         job.outputs.push_back(CopyOutput{slots.slots[i], std::move(name)});

@@ -68,10 +68,12 @@ int InitEngine(EngineState& engine, const LibraryBlocks& blocks) {
 // serve it as they serve any page, and a command line that works without
 // --thumbnails works with it.
 bool MakeCopies(EngineState& engine, std::string_view output_path,
-                CopiesFolder* folder, CopyNameSet* in_use) {
+                CopiesFolder* folder, bool opened, CopyNameSet* in_use) {
   Platform& platform = *engine.platform;
   int error_code = 0;
-  switch (OpenCopiesFolder(platform, output_path, folder, &error_code)) {
+  switch (opened
+              ? CopiesFolderCheck::kReady
+              : OpenCopiesFolder(platform, output_path, folder, &error_code)) {
     case CopiesFolderCheck::kReady:
       break;
     case CopiesFolderCheck::kNoPlace:
@@ -148,6 +150,11 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   ParseExtensionList(engine, o.extensionList);
   engine.images.clear();
   WatchOutput(engine, o.outputPath);
+  // A second run lists its folder of copies while the scan walks the tree.
+  CopiesFolder copies_folder;
+  const bool copies_opened =
+      o.thumbnails &&
+      OpenExistingCopiesFolder(*engine.platform, o.outputPath, &copies_folder);
   ScanImages(engine, "", &source_listing);
   DropOwnCopies(engine, o.outputPath);
   LogLine(engine, engine.Text(Msg::ScanComplete) +
@@ -167,10 +174,10 @@ int RunEngine(EngineState& engine, const LibraryBlocks& blocks) {
   // The page never takes the place of a picture it shows.
   const bool output_is_an_image =
       OutputIsAnImage(engine, o.outputPath, engine.images);
-  CopiesFolder copies_folder;
   CopyNameSet copies_named;
   if (o.thumbnails && !output_is_an_image &&
-      !MakeCopies(engine, o.outputPath, &copies_folder, &copies_named)) {
+      !MakeCopies(engine, o.outputPath, &copies_folder, copies_opened,
+                  &copies_named)) {
     LogLine(engine, engine.Text(Msg::ErrorFileCreateFail));
     return kExitOutputError;
   }

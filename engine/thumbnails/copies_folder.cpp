@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -140,21 +141,24 @@ std::string MarkerText(const Marker& marker) {
   return text;
 }
 
-std::string InFolder(const Platform& platform, const std::string& folder,
+std::string InFolder(char separator, const std::string& folder,
                      std::string_view name) {
   std::string path = folder;
-  if (path.empty() || path.back() != platform.Separator()) {
-    path.push_back(platform.Separator());
-  }
+  if (path.empty() || path.back() != separator) path.push_back(separator);
   return path.append(name);
+}
+
+std::string InFolder(const Platform& platform, const std::string& folder,
+                     std::string_view name) {
+  return InFolder(platform.Separator(), folder, name);
 }
 
 // A marker that is missing reads as an empty one: the folder was just
 // made or is taken over.
-void ReadMarker(Platform& platform, const std::string& folder, Marker* marker) {
+void ReadMarker(FileSystem& files, char separator, const std::string& folder,
+                Marker* marker) {
   std::string text;
-  if (!platform.Files().ReadFile(InFolder(platform, folder, kCopiesMarkerName),
-                                 &text) ||
+  if (!files.ReadFile(InFolder(separator, folder, kCopiesMarkerName), &text) ||
       !ParseMarker(text, marker)) {
     marker->entries.clear();
   }
@@ -172,11 +176,11 @@ bool WriteMarker(Platform& platform, const std::string& folder, Marker& marker,
   return false;
 }
 
-std::unique_ptr<FileLock> LockFolder(Platform& platform,
+std::unique_ptr<FileLock> LockFolder(FileSystem& files, char separator,
                                      const std::string& folder,
                                      int* error_code) {
-  return platform.Files().LockFile(InFolder(platform, folder, kCopiesLockName),
-                                   error_code);
+  return files.LockFile(InFolder(separator, folder, kCopiesLockName),
+                        error_code);
 }
 
 // A run that ended without handing its copies over names nothing.
@@ -298,22 +302,21 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
   return CopiesFolderCheck::kNotOurs;
 }
 
-bool ReserveCopies(Platform& platform, CopiesFolder* folder,
-                   const CopyNameSet& names, std::string* failed_path,
-                   int* error_code) {
-  *failed_path = InFolder(platform, folder->path, kCopiesLockName);
+bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
+                      std::string* failed_path, int* error_code) {
+  *failed_path = InFolder(separator, folder->path, kCopiesLockName);
   std::unique_ptr<FileLock> lock =
-      LockFolder(platform, folder->path, error_code);
+      LockFolder(files, separator, folder->path, error_code);
   if (lock == nullptr) return false;
-  *failed_path = InFolder(platform, folder->path, kCopiesMarkerName);
   Marker marker;
-  ReadMarker(platform, folder->path, &marker);
+  ReadMarker(files, separator, folder->path, &marker);
   // Listed once, under the lock: a copy seen here stays until this run is
   // done. Listed before the marker is written, the folder is known to
   // hold no leftovers, which spares the marker's writer a listing.
   FolderListing listing;
-  platform.Files().ListFolder(folder->path, &listing);
+  files.ListFolder(folder->path, &listing);
   folder->listed.clear();
+  folder->listed.reserve(listing.entries.size());
   bool leftovers = false;
   for (size_t i = 0; i < listing.entries.size(); ++i) {
     if (listing.entries[i].is_folder) continue;
@@ -325,18 +328,92 @@ bool ReserveCopies(Platform& platform, CopiesFolder* folder,
     }
   }
   // What killed runs left; a live writer's file stays.
-  if (leftovers) platform.Files().RemoveLeftoverTemporaries(folder->path);
+  if (leftovers) files.RemoveLeftoverTemporaries(folder->path);
+  folder->markerWrites = marker.writes;
+  folder->heldLock = std::move(lock);
+  folder->heldMarker = std::make_shared<CopiesMarker>(std::move(marker));
+  return true;
+}
+
+class CopiesListing {
+ public:
+  CopiesListing(FileSystem& files, char separator, CopiesFolder* folder)
+      : thread_([this, &files, separator, folder] {
+          listed_ = ListCopiesFolder(files, separator, folder, &failed_path_,
+                                     &error_code_);
+        }) {}
+  ~CopiesListing() { Wait(); }
+  CopiesListing(const CopiesListing&) = delete;
+  CopiesListing& operator=(const CopiesListing&) = delete;
+
+  bool Finish(std::string* failed_path, int* error_code) {
+    Wait();
+    *failed_path = failed_path_;
+    *error_code = error_code_;
+    return listed_;
+  }
+
+ private:
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Written by the thread, read once it has ended.
+  bool listed_ = false;
+  int error_code_ = 0;
+  std::string failed_path_;
+  std::thread thread_;  // last: it starts once the slots above exist
+};
+
+void StartCopiesListing(FileSystem& files, char separator,
+                        CopiesFolder* folder) {
+  folder->listing = std::make_shared<CopiesListing>(files, separator, folder);
+}
+
+bool FinishCopiesListing(CopiesFolder* folder, std::string* failed_path,
+                         int* error_code) {
+  const std::shared_ptr<CopiesListing> listing = std::move(folder->listing);
+  return listing->Finish(failed_path, error_code);
+}
+
+bool OpenExistingCopiesFolder(Platform& platform, std::string_view output_path,
+                              CopiesFolder* folder) {
+  // One file system reader reads one thing at a time.
+  if (platform.Files().FolderReaders() <= 1 ||
+      platform.Files().FolderOfFile(output_path).empty() ||
+      !platform.Files().FolderExists(
+          CopiesFolderOf(WhereThePageLands(platform, output_path)))) {
+    return false;
+  }
+  CopiesFolder opened;
+  int error_code = 0;
+  if (OpenCopiesFolder(platform, output_path, &opened, &error_code) !=
+      CopiesFolderCheck::kReady) {
+    return false;
+  }
+  *folder = std::move(opened);
+  StartCopiesListing(platform.Files(), platform.Separator(), folder);
+  return true;
+}
+
+bool ReserveCopies(Platform& platform, CopiesFolder* folder,
+                   const CopyNameSet& names, std::string* failed_path,
+                   int* error_code) {
+  if (folder->heldLock == nullptr &&
+      !ListCopiesFolder(platform.Files(), platform.Separator(), folder,
+                        failed_path, error_code)) {
+    return false;
+  }
+  *failed_path = InFolder(platform, folder->path, kCopiesMarkerName);
   const bool all_there = std::all_of(
       names.begin(), names.end(),
       [&](const std::string& name) { return folder->listed.count(name) > 0; });
-  if (all_there) {
-    // Nothing to make: the lock is kept until the page is in place, so no
-    // run can remove a copy meanwhile and no reservation is written.
-    folder->markerWrites = marker.writes;
-    folder->heldLock = std::move(lock);
-    folder->heldMarker = std::make_shared<CopiesMarker>(std::move(marker));
-    return true;
-  }
+  // Nothing to make: the lock is kept until the page is in place, so no
+  // run can remove a copy meanwhile and no reservation is written.
+  if (all_there) return true;
+  const std::shared_ptr<FileLock> lock = std::move(folder->heldLock);
+  const std::shared_ptr<CopiesMarker> held = std::move(folder->heldMarker);
+  Marker& marker = *held;
   DropEndedRuns(platform, &marker);
   EntryOfRun(&marker, platform.ProcessId()).names = names;
   if (!WriteMarker(platform, folder->path, marker, error_code)) return false;
@@ -350,6 +427,10 @@ bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
                         std::string* failed_path, int* error_code) {
   *placed = false;
   std::shared_ptr<FileLock> lock = std::move(folder.heldLock);
+  // The lock was kept because every copy was listed already: a folder that
+  // listed no more than these holds nothing to remove.
+  const bool only_these_listed =
+      lock != nullptr && folder.listed.size() == names.size();
   Marker marker;
   bool others_at_work = false;
   if (lock != nullptr) {
@@ -357,9 +438,10 @@ bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
     folder.heldMarker.reset();
   } else {
     *failed_path = InFolder(platform, folder.path, kCopiesLockName);
-    lock = LockFolder(platform, folder.path, error_code);
+    lock = LockFolder(platform.Files(), platform.Separator(), folder.path,
+                      error_code);
     if (lock == nullptr) return false;
-    ReadMarker(platform, folder.path, &marker);
+    ReadMarker(platform.Files(), platform.Separator(), folder.path, &marker);
     others_at_work = marker.writes != folder.markerWrites;
   }
   *failed_path = InFolder(platform, folder.path, kCopiesMarkerName);
@@ -369,6 +451,8 @@ bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
   const size_t before = page->names.size();
   page->names.insert(names.begin(), names.end());
   bool changed = page->names.size() != before;
+  // It holds them all now, so it names only them when it is no larger.
+  const bool names_only_these = page->names.size() == names.size();
   if (changed && !WriteMarker(platform, folder.path, marker, error_code)) {
     return false;
   }
@@ -376,7 +460,7 @@ bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
   *placed = place_page();
   if (*placed) {
     page = &EntryOfPage(platform, &marker, folder.page);
-    if (page->names != names) {
+    if (!names_only_these) {
       page->names = names;
       changed = true;
     }
@@ -416,9 +500,10 @@ bool PlacePageAndCopies(Platform& platform, CopiesFolder& folder,
       }
     }
     remove_unnamed(present);
-  } else {
+  } else if (!only_these_listed) {
+    // This run's own copies are all named by its page's record, whether
+    // the page was placed or not.
     remove_unnamed(folder.listed);
-    remove_unnamed(names);
   }
   return true;
 }

@@ -21,6 +21,9 @@ using CopyNameSet = std::unordered_set<std::string>;
 // The marker as a run read it, kept while the run holds the folder's lock.
 struct CopiesMarker;
 
+// A listing under the folder's lock under way on a thread of its own.
+class CopiesListing;
+
 // Where a page's copies go and how the marker knows the page.
 struct CopiesFolder {
   std::string path;  // the folder beside the file the page lands in
@@ -32,10 +35,14 @@ struct CopiesFolder {
   // and the marker's count of writes then.
   CopyNameSet listed;
   uint64_t markerWrites = 0;
-  // When every copy was there already, the lock is held from the listing
-  // until the page is in place, with the marker as it was read.
+  // The lock is held from the listing on, with the marker as it was read:
+  // until the reservation is written, or, when every copy was there
+  // already, until the page is in place.
   std::shared_ptr<FileLock> heldLock;
   std::shared_ptr<CopiesMarker> heldMarker;
+  // Set by StartCopiesListing until the thumbnail stage takes it over;
+  // last, so that its thread ends before the members it writes go.
+  std::shared_ptr<CopiesListing> listing;
 };
 
 // The page replaces what a link at its path points to, so its folder of
@@ -58,11 +65,38 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
                                    std::string_view output_path,
                                    CopiesFolder* folder, int* error_code);
 
+// For a run over a folder that has its copies already: when the folder of
+// copies for the page at `output_path` is there and is the engine's,
+// opens it as OpenCopiesFolder does and starts its listing, so that the
+// scan runs meanwhile. False, with *folder as it was, otherwise (the run
+// then opens the folder after the scan, where a folder not yet there is
+// made only for a page that takes no picture's place).
+bool OpenExistingCopiesFolder(Platform& platform, std::string_view output_path,
+                              CopiesFolder* folder);
+
+// Takes the folder's lock and lists once which copies the folder holds
+// (folder->listed), removing what killed runs left; the lock stays held
+// in *folder. Only the file system is used, so any thread may run it while
+// the caller leaves *folder alone. False when the lock cannot be taken;
+// *failed_path and *error_code then say which file and why.
+bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
+                      std::string* failed_path, int* error_code);
+
+// ListCopiesFolder on a thread of its own, so that the run can do other
+// work meanwhile; nothing of *folder but its listing may be touched until
+// FinishCopiesListing. A folder whose listing is never finished has it
+// finished when it goes.
+void StartCopiesListing(FileSystem& files, char separator,
+                        CopiesFolder* folder);
+// Waits for the listing StartCopiesListing began and answers as
+// ListCopiesFolder; the folder no longer holds it then.
+bool FinishCopiesListing(CopiesFolder* folder, std::string* failed_path,
+                         int* error_code);
+
 // Records `names` as this run's, so that no other run removes them until
-// this run's page is in place, and then lists once which copies the folder
-// holds (folder->listed), removing what killed runs left. False when the
-// marker cannot be written; *failed_path and *error_code then say which
-// file and why.
+// this run's page is in place, listing the folder first unless
+// ListCopiesFolder did. False when the marker cannot be written;
+// *failed_path and *error_code then say which file and why.
 bool ReserveCopies(Platform& platform, CopiesFolder* folder,
                    const CopyNameSet& names, std::string* failed_path,
                    int* error_code);

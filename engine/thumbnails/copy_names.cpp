@@ -1,5 +1,6 @@
 #include "engine/thumbnails/copy_names.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "common/text.h"
@@ -21,7 +22,14 @@ class NameHash {
     for (unsigned char c : field) Byte(c);
     Byte(0);
   }
-  void Add(int64_t number) { Add(std::to_string(number)); }
+  // The decimal digits, as std::to_string writes them, without a string
+  // to allocate: a run hashes every picture's fields.
+  void Add(int64_t number) {
+    char digits[24];
+    const std::to_chars_result end =
+        std::to_chars(digits, digits + sizeof digits, number);
+    Add(std::string_view(digits, static_cast<size_t>(end.ptr - digits)));
+  }
   uint64_t Value() const {
     uint64_t x = hash_;
     x ^= x >> 30;
@@ -65,12 +73,13 @@ std::string CopiesFolderOf(std::string_view output_path) {
   return std::string(stem) + std::string(kCopiesFolderSuffix);
 }
 
-std::string CopyName(CopyKind kind, std::string_view relative_path,
-                     const FileStatus& status,
-                     const ScaledImageRequest& request) {
+uint64_t CopyNameHash(CopyKind kind, std::string_view relative_path,
+                      const FileStatus& status,
+                      const ScaledImageRequest& request) {
   NameHash hash;
   hash.Add(kCopyForm);
-  hash.Add(std::string(1, KindLetter(kind)));
+  const char letter = KindLetter(kind);
+  hash.Add(std::string_view(&letter, 1));
   hash.Add(relative_path);
   hash.Add(static_cast<int64_t>(status.size));
   hash.Add(status.modified);
@@ -82,11 +91,20 @@ std::string CopyName(CopyKind kind, std::string_view relative_path,
   // that turns previews off remakes them; the usual copies keep the names
   // they always had.
   if (!request.allowPreview) hash.Add("photo itself");
-  const uint64_t value = hash.Value();
+  return hash.Value();
+}
+
+std::string CopyNameOf(CopyKind kind, uint64_t hash) {
   std::string name(1, KindLetter(kind));
   for (int shift = 60; shift >= 0; shift -= 4) {
-    name.push_back("0123456789abcdef"[(value >> shift) & 0xF]);
+    name.push_back("0123456789abcdef"[(hash >> shift) & 0xF]);
   }
   name.append(kCopySuffix);
   return name;
+}
+
+std::string CopyName(CopyKind kind, std::string_view relative_path,
+                     const FileStatus& status,
+                     const ScaledImageRequest& request) {
+  return CopyNameOf(kind, CopyNameHash(kind, relative_path, status, request));
 }

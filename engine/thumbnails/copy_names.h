@@ -5,6 +5,7 @@
 // folder from anything else there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,9 @@ enum class CopyKind {
 std::string CopyName(CopyKind kind, std::string_view relative_path,
                      const FileStatus& status,
                      const ScaledImageRequest& request);
+// The same in two steps, so that the hash, which costs the most, can be
+// taken on another thread and kept in eight bytes.
+uint64_t CopyNameHash(CopyKind kind, std::string_view relative_path,
+                      const FileStatus& status,
+                      const ScaledImageRequest& request);
+std::string CopyNameOf(CopyKind kind, uint64_t hash);

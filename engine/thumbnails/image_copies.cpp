@@ -1,6 +1,7 @@
 #include "engine/thumbnails/image_copies.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -20,6 +21,7 @@
 #include "engine/thumbnails/copy_names.h"
 #include "engine/thumbnails/copy_progress.h"
 #include "engine/thumbnails/decode_budget.h"
+#include "engine/thumbnails/picture_statuses.h"
 #include "engine/thumbnails/video_posters.h"
 #include "platform/folder_readers.h"
 
@@ -45,6 +47,29 @@ std::string& AddressOf(ImageCopies& copies, CopySlot slot) {
   return slot == CopySlot::kGrid || slot == CopySlot::kPoster ? copies.grid
          : slot == CopySlot::kGridDense                       ? copies.gridDense
                                                               : copies.viewer;
+}
+
+// The copies a picture gets: a video its poster, a picture its grid
+// copies and, in a format browsers cannot show, the viewer's.
+struct PictureSlots {
+  std::array<CopySlot, 3> slots;
+  size_t count = 0;
+};
+
+PictureSlots SlotsOf(const ImageEntry& image, bool dense) {
+  PictureSlots out;
+  const auto add = [&out](CopySlot slot) { out.slots[out.count++] = slot; };
+  if (IsVideo(image)) {
+    // A video's cell shows a frame of it; the viewer plays the file.
+    add(CopySlot::kPoster);
+    return out;
+  }
+  add(CopySlot::kGrid);
+  if (dense) add(CopySlot::kGridDense);
+  if (!BrowsersCanShow(AsciiLower(ExtensionOf(LastPathComponent(image))))) {
+    add(CopySlot::kViewer);
+  }
+  return out;
 }
 
 // One copy to make of a picture.
@@ -247,11 +272,6 @@ void RunWorkers(EngineState& engine, const WorkerInput& in, CopyWork& work,
   }
 }
 
-// Up to and including the last separator.
-std::string_view DirectoryOf(std::string_view image) {
-  return image.substr(0, image.size() - LastPathComponent(image).size());
-}
-
 // Lower case, for comparing with the codec's and the browsers' lists.
 std::string LoweredExtension(std::string_view image) {
   return AsciiLower(ExtensionOf(LastPathComponent(image)));
@@ -320,61 +340,72 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   std::vector<CopyJob> wanted;
   size_t images_with_copies = 0;
   const std::string& source = engine.options.sourceDir;
-  // A folder's pictures follow each other in scan order: their sizes and
-  // times are read a folder at a time.
-  std::vector<std::string_view> names;
+  // The folder is listed under its lock while the pictures' sizes and
+  // times are read, on a thread of its own where the file system reads
+  // several things at once (the run may have begun it before the scan):
+  // over an unchanged folder a run then costs little more than the longer
+  // of the two.
+  FileSystem& files = platform.Files();
+  const unsigned readers = files.FolderReaders();
+  if (copies_folder.listing == nullptr && readers > 1) {
+    StartCopiesListing(files, platform.Separator(), &copies_folder);
+  }
+  const bool listing_apart = copies_folder.listing != nullptr;
   std::vector<FileStatus> statuses;
-  std::vector<bool> found;
-  size_t group_start = 0;
-  for (size_t k = 0; k < images.size(); ++k) {
-    if (k == group_start + names.size()) {
-      group_start = k;
-      names.clear();
-      const std::string_view directory = DirectoryOf(images[k]);
-      for (size_t j = k;
-           j < images.size() && DirectoryOf(images[j]) == directory; ++j) {
-        names.push_back(LastPathComponent(images[j]));
-      }
-      platform.Files().ReadFileStatusesIn(source + std::string(directory),
-                                          names, &statuses, &found);
+  std::vector<char> found;
+  // The names hash each picture's path, size and time: the threads that
+  // read them take the hashes.
+  const bool dense = !work.gridDense.empty();
+  std::vector<std::array<uint64_t, 3>> hashes(images.size());
+  const auto name_copies = [&](size_t k, const FileStatus& status) {
+    const PictureSlots slots = SlotsOf(images[k], dense);
+    for (size_t i = 0; i < slots.count; ++i) {
+      hashes[k][i] = CopyNameHash(KindOf(slots.slots[i]), images[k], status,
+                                  work.RequestOf(slots.slots[i]));
     }
+  };
+  ReadPictureStatuses(files, source, images,
+                      listing_apart ? std::max(readers, 2u) - 1 : readers,
+                      name_copies, &statuses, &found);
+  in_use->reserve(images.size() * 2);
+  for (size_t k = 0; k < images.size(); ++k) {
     // Gone since the scan: the page still names it, as it would anyway.
-    if (!found[k - group_start]) continue;
-    const FileStatus& status = statuses[k - group_start];
+    if (!found[k]) continue;
     ++images_with_copies;
     ImageCopies& copies = engine.copies[k];
     CopyJob job{k, {}};
-    const auto want = [&](CopySlot slot) {
-      std::string name =
-          CopyName(KindOf(slot), images[k], status, work.RequestOf(slot));
-      AddressOf(copies, slot) = from_page + name;
+    const PictureSlots slots = SlotsOf(images[k], dense);
+    for (size_t i = 0; i < slots.count; ++i) {
+      std::string name = CopyNameOf(KindOf(slots.slots[i]), hashes[k][i]);
+      AddressOf(copies, slots.slots[i]) = from_page + name;
       if (in_use->insert(name).second) {
-        job.outputs.push_back(CopyOutput{slot, std::move(name)});
-      }
-    };
-    if (IsVideo(images[k])) {
-      // A video's cell shows a frame of it; the viewer plays the file.
-      want(CopySlot::kPoster);
-    } else {
-      want(CopySlot::kGrid);
-      if (!work.gridDense.empty()) want(CopySlot::kGridDense);
-      if (!BrowsersCanShow(LoweredExtension(images[k]))) {
-        want(CopySlot::kViewer);
+        job.outputs.push_back(CopyOutput{slots.slots[i], std::move(name)});
       }
     }
     if (!job.outputs.empty()) wanted.push_back(std::move(job));
   }
 
+  int error_code = 0;
+  const bool listed_folder =
+      listing_apart
+          ? FinishCopiesListing(&copies_folder, &failure->path, &error_code)
+          : ListCopiesFolder(files, platform.Separator(), &copies_folder,
+                             &failure->path, &error_code);
+  if (!listed_folder) {
+    failure->errorCode = error_code != 0 ? error_code : -1;
+    return false;
+  }
   // What the folder holds is known only once this run's copies are safe
   // from other runs' removal.
-  int error_code = 0;
   if (!ReserveCopies(platform, &copies_folder, *in_use, &failure->path,
                      &error_code)) {
     failure->errorCode = error_code != 0 ? error_code : -1;
     return false;
   }
+  // The lock is kept only when every copy was listed.
+  const bool all_listed = copies_folder.heldLock != nullptr;
   const auto listed = [&](const CopyOutput& output) {
-    return copies_folder.listed.count(output.name) > 0;
+    return all_listed || copies_folder.listed.count(output.name) > 0;
   };
   for (CopyJob& job : wanted) {
     // A poster made by an earlier run carries the length it read.

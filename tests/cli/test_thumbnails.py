@@ -175,6 +175,56 @@ def test_a_second_run_rewrites_nothing_and_a_change_replaces_only_its_copy(
           f"stale copies left or others removed: {sorted(now)}")
 
 
+def test_a_second_run_over_hundreds_of_photos_sees_each_new_time(engine, box):
+    """Enough photos that their sizes and times are read on several threads
+    while the copies folder is listed: a photo saved again (a new time
+    alone) gets a new copy that the page names; one replaced by another of
+    the same size and time keeps its copy, the known limit."""
+    src = os.path.join(box.base, "photos")
+    names = [f"f{i % 7}/p{i}.jpg" for i in range(300)]
+    first = os.path.join(src, names[0])
+    photo(first, width=80, height=40)
+    for name in names[1:]:
+        os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
+        shutil.copyfile(first, os.path.join(src, name))
+    rc, _, page = run(engine, box, src, "--thumbnails")
+    check(rc == 0, f"first run: exit code {rc}")
+    folder = os.path.join(src, "index_files")
+    before = copies_in(folder)
+    old = manifest(read_page(page))
+
+    touched = {"p3", "p250"}
+    for stem in touched:
+        path = os.path.join(src, f"f{int(stem[1:]) % 7}", f"{stem}.jpg")
+        status = os.stat(path)
+        os.utime(path, ns=(status.st_atime_ns, status.st_mtime_ns + 10**10))
+    same = os.path.join(src, "f5", "p5.jpg")
+    status = os.stat(same)
+    with open(same, "r+b") as f:
+        f.seek(status.st_size - 3)
+        f.write(b"\x00")
+    os.utime(same, ns=(status.st_atime_ns, status.st_mtime_ns))
+
+    rc, _, page = run(engine, box, src, "--thumbnails")
+    check(rc == 0, f"second run: exit code {rc}")
+    new = manifest(read_page(page))
+    now = copies_in(folder)
+    check(sorted(new) == sorted(old), "the page lost or gained photos")
+    for key, record in new.items():
+        stem = key.rsplit(".", 1)[0]
+        if stem in touched:
+            check(grid_copies(record).isdisjoint(grid_copies(old[key])),
+                  f"{key} saved again kept its copy")
+        else:
+            check(record["g"] == old[key]["g"], f"{key} got a new copy")
+        for name in grid_copies(record):
+            check(name in now, f"{key}: the page names a missing {name}")
+            if stem not in touched:
+                check(now[name] == before[name], f"{key}: {name} rewritten")
+    check(len(now) == len(before),
+          f"{len(before)} copies before, {len(now)} after")
+
+
 def test_formats_browsers_cannot_show_get_a_viewer_copy(engine, box):
     src = os.path.join(box.base, "photos")
     os.makedirs(src)

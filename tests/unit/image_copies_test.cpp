@@ -179,6 +179,106 @@ TEST(MakeImageCopies, AChangedPictureGetsANewCopyAndOnlyStaleCopiesGo) {
   EXPECT_EQ(f.platform.files.count(f.InFolder(f.engine.copies[1].grid)), 1u);
 }
 
+// Hundreds of pictures in folders of many sizes (some larger than one
+// batch of looks), their sizes and times read by one thread or several
+// while the folder is listed: every copy is named after its own picture's
+// size and time, and a second run makes and removes exactly what changed.
+TEST(MakeImageCopies, ASecondRunMakesAndRemovesOnlyWhatChanged) {
+  enum class Change {
+    kNothing,
+    kTouched,       // two photos saved again: a new time
+    kDeleted,       // one photo deleted before the scan
+    kGone,          // one photo deleted after the scan
+    kCopyMissing,   // one copy deleted from the folder
+    kSameSizeTime,  // replaced by another of the same size and time
+  };
+  struct Case {
+    Change change;
+    size_t decodes;
+    size_t removed;  // copies
+  } cases[] = {
+      {Change::kNothing, 0, 0},
+      {Change::kTouched, 2, 4},
+      {Change::kDeleted, 0, 2},
+      {Change::kGone, 0, 2},
+      {Change::kCopyMissing, 1, 0},
+      // The known limit: a picture is known by its size and time.
+      {Change::kSameSizeTime, 0, 0},
+  };
+  for (const unsigned readers : {1u, 4u}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << readers << " readers, change "
+                                      << static_cast<int>(c.change));
+      CopiesFixture f;
+      f.platform.folder_readers = readers;
+      f.engine.images.clear();
+      for (size_t folder = 0; f.engine.images.size() < 700; ++folder) {
+        for (size_t i = 0; i < (folder * 37) % 150 + 1; ++i) {
+          std::string image = "f";
+          image.append(std::to_string(folder)).append("/");
+          image.append(std::to_string(i)).append(".jpg");
+          const size_t k = f.engine.images.size();
+          f.engine.images.push_back(image);
+          f.platform.files["/pics/" + image] = std::string(k % 97 + 1, 'x');
+          f.platform.modified_times["/pics/" + image] =
+              1000 + static_cast<int64_t>(k);
+        }
+      }
+      ScaledImageRequest grid = GridCopyRequest(f.engine.options.thumbSize);
+      grid.allowPreview = f.engine.options.usePreviews;
+      ASSERT_TRUE(f.Make());
+      const std::vector<ImageEntry> images = f.engine.images;
+      const std::vector<ImageCopies> first = f.engine.copies;
+      const auto path_of = [&](size_t k) { return "/pics/" + images[k]; };
+      switch (c.change) {
+        case Change::kNothing:
+          break;
+        case Change::kTouched:
+          f.platform.modified_times[path_of(3)] = 5;
+          f.platform.modified_times[path_of(650)] = 6;
+          break;
+        case Change::kDeleted:
+          f.platform.files.erase(path_of(300));
+          f.engine.images.erase(f.engine.images.begin() + 300);
+          break;
+        case Change::kGone:
+          f.platform.files.erase(path_of(400));
+          break;
+        case Change::kCopyMissing:
+          f.platform.files.erase(f.InFolder(first[5].grid));
+          break;
+        case Change::kSameSizeTime:
+          f.platform.files[path_of(9)].assign(9 % 97 + 1, 'y');
+          break;
+      }
+      f.codec.calls.clear();
+      const size_t removed_before = f.platform.removed.size();
+      ASSERT_TRUE(f.Make());
+      EXPECT_EQ(f.codec.calls.size(), c.decodes);
+      EXPECT_EQ(f.platform.removed.size() - removed_before, c.removed);
+      ASSERT_EQ(f.engine.copies.size(), f.engine.images.size());
+      for (size_t k = 0; k < f.engine.images.size(); ++k) {
+        const std::string& image = f.engine.images[k];
+        const ImageCopies& copies = f.engine.copies[k];
+        if (f.platform.files.count("/pics/" + image) == 0) {
+          EXPECT_EQ(copies.grid, "") << image;
+          continue;
+        }
+        FileStatus status;
+        ASSERT_TRUE(f.platform.ReadFileStatus("/pics/" + image, &status));
+        EXPECT_EQ(copies.grid, "index_files/" + CopyName(CopyKind::kGrid, image,
+                                                         status, grid))
+            << image;
+        EXPECT_EQ(f.platform.files.count(f.InFolder(copies.grid)), 1u) << image;
+      }
+      // What no page names any more is gone; nothing else went.
+      EXPECT_EQ(
+          f.FolderNames().size(),
+          2 * f.engine.images.size() - (c.change == Change::kGone ? 2 : 0));
+    }
+  }
+}
+
 TEST(MakeImageCopies, APictureThatCannotBeDecodedKeepsItsOriginal) {
   CopiesFixture f;
   f.codec.broken = {"/pics/sub/b.heic"};

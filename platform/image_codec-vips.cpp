@@ -259,6 +259,13 @@ int OpenRegularFile(const std::string& path, bool* regular,
     *failure = {CodecStep::kNone, CodecCause::kNotAFile, ""};
     return -1;
   }
+  // libvips takes an empty descriptor for a pipe and aborts the whole
+  // process on an assertion when it reads from it.
+  if (info.st_size == 0) {
+    ::close(fd);
+    *failure = {CodecStep::kNone, CodecCause::kEmptyFile, ""};
+    return -1;
+  }
   // Reads of a regular file never block on O_NONBLOCK's account, but the
   // loaders are handed a plain descriptor.
   const int flags = ::fcntl(fd, F_GETFL);

@@ -134,6 +134,9 @@ def make_hostile(src, name, bases):
         side = int(name[len("claims"):-len(".jpg")])
         with open(path, "wb") as f:
             f.write(patched_frame(bases["progressive"], side, side))
+    elif name == "empty.jpg":
+        # A download that never finished, a placeholder of a sync client.
+        open(path, "wb").close()
     elif name.startswith("text"):
         with open(path, "w") as f:
             f.write(f"{name} is a note, not a picture\n")
@@ -165,6 +168,8 @@ HOSTILE = [
     ("x.jpg", "Not a regular file, the original is shown: x.jpg"),
     ("z.jpg", "Not a regular file, the original is shown: z.jpg"),
     ("y.jpg", "unlisted"),
+    ("empty.jpg", "No thumbnail, the original is shown: empty.jpg (the file "
+                  "is empty)"),
     ("short.jpg", "No thumbnail, the original is shown: short.jpg (VipsJpeg: "
                   "Corrupt JPEG data: premature end of data segment)"),
     ("claims30000.jpg", "Too large to decode within the memory budget, the "

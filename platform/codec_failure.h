@@ -21,6 +21,7 @@ enum class CodecCause {
   kFailed,
   kCannotDecode,
   kNotAFile,
+  kEmptyFile,
   kLibraryMissing,  // the detail names the library
   kNoImaging,
   kNoJpegEncoder,

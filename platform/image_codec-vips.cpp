@@ -59,6 +59,7 @@ struct VipsFunctions {
   X(vips_thumbnail_source) \
   X(vips_thumbnail_image) \
   X(vips_image_new_from_source) \
+  X(vips_foreign_find_load_source) \
   X(vips_image_copy_memory) \
   X(vips_image_get_int) \
   X(vips_image_get_string) \
@@ -222,6 +223,9 @@ CodecFailure TakeVipsError(const VipsFunctions& vips, CodecStep step) {
 constexpr uint64_t kDecodeOverhead = 4 << 20;
 // The lines a streaming loader holds at once, with room to spare.
 constexpr uint64_t kBandOfLines = 256;
+// Past this size a file no streaming loader takes is not read even for its
+// header (see Measure).
+constexpr uint64_t kLargestWholeFileHeaderRead = 64 << 20;
 
 // A file descriptor with an owner that closes it.
 class Descriptor {
@@ -257,6 +261,13 @@ int OpenRegularFile(const std::string& path, bool* regular,
     ::close(fd);
     *regular = false;
     *failure = {CodecStep::kNone, CodecCause::kNotAFile, ""};
+    return -1;
+  }
+  // libvips takes an empty descriptor for a pipe and aborts the whole
+  // process on an assertion when it reads from it.
+  if (info.st_size == 0) {
+    ::close(fd);
+    *failure = {CodecStep::kNone, CodecCause::kEmptyFile, ""};
     return -1;
   }
   // Reads of a regular file never block on O_NONBLOCK's account, but the
@@ -569,13 +580,28 @@ class VipsImageCodec : public ImageCodec {
       *failure = TakeVipsError(vips, CodecStep::kOpening);
       return Attempt::kVipsFailed;
     }
+    // A file no streaming loader takes is read whole into memory for the
+    // other loaders, and ImageMagick's copies it again, before even its
+    // header is known: 2 GB of zeros, as a download preallocates them,
+    // cost twice their size before they fail.
+    uint64_t whole_file = 0;
+    struct stat info;
+    if (vips.vips_foreign_find_load_source(input.Get()) == nullptr &&
+        ::fstat(fd, &info) == 0) {
+      whole_file = 2 * static_cast<uint64_t>(info.st_size);
+      if (whole_file > 2 * kLargestWholeFileHeaderRead) {
+        TakeVipsError(vips, CodecStep::kNone);  // only "not a known format"
+        cost->bytes = kDecodeOverhead + whole_file;
+        return Attempt::kDone;
+      }
+    }
     Owned<VipsImage> header(
         vips, vips.vips_image_new_from_source(input.Get(), "", nullptr));
     if (header.Get() == nullptr) {
       *failure = TakeVipsError(vips, CodecStep::kDecoding);
       return Attempt::kVipsFailed;
     }
-    cost->bytes = EstimateDecodeBytes(header.Get());
+    cost->bytes = EstimateDecodeBytes(header.Get()) + whole_file;
     return Attempt::kDone;
   }
 

@@ -114,6 +114,12 @@ AutoCloseFile OpenRegularFile(const std::wstring& path, bool* regular,
     *failure = {CodecStep::kNone, CodecCause::kNotAFile, ""};
     return AutoCloseFile();
   }
+  // Said plainly, as the system's words for it differ from one decoder to
+  // the next.
+  if (info.nFileSizeHigh == 0 && info.nFileSizeLow == 0) {
+    *failure = {CodecStep::kNone, CodecCause::kEmptyFile, ""};
+    return AutoCloseFile();
+  }
   return file;
 }
 

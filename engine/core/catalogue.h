@@ -101,6 +101,7 @@
   X(CodecCauseFailed) \
   X(CodecCauseCannotDecode) \
   X(CodecCauseNotAFile) \
+  X(CodecCauseEmptyFile) \
   X(CodecCauseLibraryMissing) \
   X(CodecCauseNoImaging) \
   X(CodecCauseNoJpegEncoder) \

@@ -30,6 +30,7 @@ Msg CauseKey(CodecCause cause) {
     return Msg::CodecCause##name;
     VISTRANE_CAUSE(CannotDecode)
     VISTRANE_CAUSE(NotAFile)
+    VISTRANE_CAUSE(EmptyFile)
     VISTRANE_CAUSE(LibraryMissing)
     VISTRANE_CAUSE(NoImaging)
     VISTRANE_CAUSE(NoJpegEncoder)

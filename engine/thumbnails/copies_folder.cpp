@@ -20,6 +20,24 @@ constexpr std::string_view kPageLine = "page ";
 constexpr std::string_view kRunLine = "run ";
 constexpr std::string_view kWritesLine = "writes ";
 
+// The marker's next line. Saved again by an editor, or checked out by git
+// on Windows, it ends its lines with "\r\n".
+std::string_view MarkerLine(std::string_view* rest) {
+  std::string_view line = SplitOff(rest, '\n');
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Takes the first line off a marker's text (after the byte order mark an
+// editor may have put first); false when it is no marker of this program's.
+bool TakeSignature(std::string_view* rest) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (StartsWith(*rest, kByteOrderMark)) {
+    rest->remove_prefix(kByteOrderMark.size());
+  }
+  return MarkerLine(rest) == kSignature;
+}
+
 }  // namespace
 
 // One page in place, or one run under way, and the copies it names.
@@ -96,9 +114,9 @@ bool ParseMarker(std::string_view text, Marker* marker) {
   marker->entries.clear();
   marker->writes = 0;
   std::string_view rest = text;
-  if (SplitOff(&rest, '\n') != kSignature) return false;
+  if (!TakeSignature(&rest)) return false;
   while (!rest.empty()) {
-    const std::string_view line = SplitOff(&rest, '\n');
+    const std::string_view line = MarkerLine(&rest);
     if (StartsWith(line, kPageLine)) {
       MarkerEntry entry;
       entry.page = UnescapedName(line.substr(kPageLine.size()));
@@ -281,8 +299,8 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
             InFolder(platform, folder->path, kCopiesMarkerName), &text)) {
       // A file of the marker's name that is no marker proves nothing.
       std::string_view rest = text;
-      return SplitOff(&rest, '\n') == kSignature ? CopiesFolderCheck::kReady
-                                                 : CopiesFolderCheck::kNotOurs;
+      return TakeSignature(&rest) ? CopiesFolderCheck::kReady
+                                  : CopiesFolderCheck::kNotOurs;
     }
     // On Windows a link to a folder that is gone still reads as a folder,
     // so only its listing fails.

@@ -203,6 +203,38 @@ def test_a_marker_that_is_no_file_proves_nothing(engine, box):
               and read(copy) == b"the user's", f"{what}: folder touched")
 
 
+def test_a_marker_saved_again_by_an_editor_is_still_the_engines(engine, box):
+    """Notepad, or git checking the gallery out on Windows, gives the marker
+    CRLF line ends and perhaps a byte order mark: the folder stays the
+    engine's, and the copies the marker lists are still known as its own."""
+    src = os.path.join(box.base, "photos")
+    photo(os.path.join(src, "a.jpg"))
+    page = os.path.join(src, "index.html")
+    folder = os.path.join(src, "index_files")
+    marker = os.path.join(folder, MARKER)
+    # [what, how the saved marker's bytes are made from the engine's]
+    cases = [("CRLF", lambda text: text.replace(b"\n", b"\r\n")),
+             ("a BOM", lambda text: b"\xef\xbb\xbf" + text),
+             ("a BOM and CRLF",
+              lambda text: b"\xef\xbb\xbf" + text.replace(b"\n", b"\r\n"))]
+    for what, saved in cases:
+        shutil.rmtree(folder, ignore_errors=True)
+        rc, _, err = run(engine, box, src, page, "--thumbnails")
+        check(rc == 0, f"{what}: first run: {err}")
+        first = grid_copies(page)
+        with open(marker, "rb") as f:
+            text = f.read()
+        with open(marker, "wb") as f:
+            f.write(saved(text))
+        rc, _, err = run(engine, box, src, page, "--thumbnails", "-t", "40")
+        check(rc == 0, f"{what}: exit code {rc}: {err}")
+        for address in grid_copies(page):
+            check(os.path.isfile(os.path.join(src, address)),
+                  f"{what}: the page names {address}, which is missing")
+        check(not os.path.exists(os.path.join(src, first[0])),
+              f"{what}: the copy no page names stayed")
+
+
 def test_what_the_engine_made_is_all_it_removes(engine, box):
     """In its own folder the engine removes only the copies no page in
     place names: a file the user added stays, and so do the copies of a

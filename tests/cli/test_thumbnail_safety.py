@@ -134,6 +134,14 @@ def make_hostile(src, name, bases):
         side = int(name[len("claims"):-len(".jpg")])
         with open(path, "wb") as f:
             f.write(patched_frame(bases["progressive"], side, side))
+    elif name == "empty.jpg":
+        # A download that never finished, a placeholder of a sync client.
+        open(path, "wb").close()
+    elif name == "zeros.jpg":
+        # 2 GB of nothing, as a download preallocates it: no header says a
+        # size, and a loader that holds the whole file holds 2 GB.
+        with open(path, "wb") as f:
+            f.truncate(2 << 30)
     elif name.startswith("text"):
         with open(path, "w") as f:
             f.write(f"{name} is a note, not a picture\n")
@@ -165,6 +173,10 @@ HOSTILE = [
     ("x.jpg", "Not a regular file, the original is shown: x.jpg"),
     ("z.jpg", "Not a regular file, the original is shown: z.jpg"),
     ("y.jpg", "unlisted"),
+    ("empty.jpg", "No thumbnail, the original is shown: empty.jpg (the file "
+                  "is empty)"),
+    ("zeros.jpg", "Too large to decode within the memory budget, the "
+                  "original is shown: zeros.jpg ("),
     ("short.jpg", "No thumbnail, the original is shown: short.jpg (VipsJpeg: "
                   "Corrupt JPEG data: premature end of data segment)"),
     ("claims30000.jpg", "Too large to decode within the memory budget, the "
@@ -224,6 +236,9 @@ def test_hostile_names_and_headers_keep_their_originals_and_the_run_ends(
             check("g" in records[stem], f"{name} has no copy")
             continue
         check("g" not in records[stem], f"{name} has a copy")
+        if engine.wine and name == "zeros.jpg":
+            # No decoder of the system's takes it: a plain failure.
+            warning = "No thumbnail, the original is shown: zeros.jpg ("
         mine = [line for line in warnings if f" {name}" in line]
         if engine.wine and name in ("x.jpg", "z.jpg") and not mine:
             continue  # Wine reads no status of a FIFO or device: no copy

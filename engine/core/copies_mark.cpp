@@ -38,11 +38,14 @@ CopiesFolderKind KindOfCopiesFolder(const FolderListing& listing) {
   return only_copies ? CopiesFolderKind::kOnlyCopies : CopiesFolderKind::kOther;
 }
 
-bool IsCopiesFolder(std::string_view name, const FolderListing& listing) {
+bool IsCopiesFolder(std::string_view name, bool is_link,
+                    const FolderListing& listing) {
   if (name.size() <= kCopiesFolderSuffix.size() ||
       AsciiLower(name.substr(name.size() - kCopiesFolderSuffix.size())) !=
           kCopiesFolderSuffix) {
-    return false;
+    // A link of any name into a page's copies leads to copies all the
+    // same, which a run would list as pictures and then remove as stale.
+    return is_link && KindOfCopiesFolder(listing) == CopiesFolderKind::kMarked;
   }
   // An empty folder holds no picture either way.
   return listing.entries.size() > 0 &&

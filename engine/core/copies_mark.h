@@ -30,5 +30,7 @@ enum class CopiesFolderKind {
 CopiesFolderKind KindOfCopiesFolder(const FolderListing& listing);
 
 // True for a folder the scan leaves out: named as a folder of copies, and
-// marked, or holding copies and nothing else.
-bool IsCopiesFolder(std::string_view name, const FolderListing& listing);
+// marked, or holding copies and nothing else; or reached by a link of
+// another name (`is_link`) and marked.
+bool IsCopiesFolder(std::string_view name, bool is_link,
+                    const FolderListing& listing);

@@ -177,7 +177,8 @@ bool ScanImages(EngineState& engine, std::string_view relative_folder,
       if (!read_ahead.Take(&child.listing)) continue;
       // A folder of copies is the page's, not the user's: whichever page
       // made it, its copies are never pictures of the tree.
-      if (IsCopiesFolder(name, child.listing) ||
+      if (IsCopiesFolder(name, frame.listing.entries[index].is_link,
+                         child.listing) ||
           !entered.FirstVisit(child.listing)) {
         continue;
       }

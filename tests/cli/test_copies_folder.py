@@ -75,8 +75,8 @@ def engine_env():
 
 def test_no_folder_of_copies_is_a_source_of_pictures(engine, box):
     """Whichever page made a folder of copies, no page lists its copies:
-    pages side by side run in turn, and an album tree with a page per
-    album, then one for the root."""
+    pages side by side run in turn, an album tree with a page per album,
+    then one for the root, and a tree that links to its page's copies."""
     base = box.base
     side = os.path.join(base, "side")
     for name in ("a", "b", "c"):
@@ -86,6 +86,13 @@ def test_no_folder_of_copies_is_a_source_of_pictures(engine, box):
         for name in ("p", "q"):
             photo(os.path.join(tree, album, f"{name}.jpg"), "blue")
     photo(os.path.join(tree, "r.jpg"), "green")
+    # Links of other names to the folder of copies: dangling until the
+    # first run makes it, then leading into it (and one to a link of it).
+    linked = os.path.join(base, "linked")
+    photo(os.path.join(linked, "album", "a.jpg"))
+    os.symlink(os.path.join("..", "index_files"),
+               os.path.join(linked, "album", "thumbs"))
+    os.symlink(os.path.join("album", "thumbs"), os.path.join(linked, "again"))
     # [what, [(source, page, with copies)] run in turn three times, the
     #  pages to read and what each must list]
     cases = [
@@ -100,6 +107,9 @@ def test_no_folder_of_copies_is_a_source_of_pictures(engine, box):
           (tree, "index.html", True)],
          {os.path.join(tree, "index.html"): ["p", "p", "q", "q", "r"],
           os.path.join(tree, "x", "index.html"): ["p", "q"]}),
+        ("links of other names to the folder of copies",
+         [(linked, "index.html", True)],
+         {os.path.join(linked, "index.html"): ["a"]}),
     ]
     for what, runs, expected in cases:
         for round_number in range(3):

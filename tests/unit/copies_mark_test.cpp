@@ -14,6 +14,7 @@ TEST(IsCopiesFolder, KnowsTheEnginesFoldersByNameAndContent) {
     const char* name;
     std::vector<Entry> entries;
     bool copies;
+    bool is_link = false;
   } cases[] = {
       {"index_files",
        {{"g0123456789abcdef.jpg", false},
@@ -37,11 +38,21 @@ TEST(IsCopiesFolder, KnowsTheEnginesFoldersByNameAndContent) {
       {"index_files", {{"G0123456789ABCDEF.jpg", false}}, false},
       {"index_files", {{"g0123456789abcdef.jpeg", false}}, false},
       {"index_files", {}, false},
+      // Reached by a link of another name: marked is the engine's, copies
+      // alone may be anyone's.
+      {"thumbs", {{"vistrane-copies.txt", false}}, true, true},
+      {"thumbs",
+       {{"g0123456789abcdef.jpg", false}, {"vistrane-copies.lock", false}},
+       false,
+       true},
+      {"thumbs", {{"vistrane-copies.txt", true}}, false, true},
+      {"index_files", {{"notes.txt", false}}, false, true},
   };
   for (const Case& c : cases) {
     FolderListing listing;
     for (const Entry& e : c.entries) listing.Add(e.name, e.is_folder);
-    EXPECT_EQ(IsCopiesFolder(c.name, listing), c.copies)
-        << c.name << " with " << c.entries.size() << " entries";
+    EXPECT_EQ(IsCopiesFolder(c.name, c.is_link, listing), c.copies)
+        << c.name << (c.is_link ? " (a link)" : "") << " with "
+        << c.entries.size() << " entries";
   }
 }

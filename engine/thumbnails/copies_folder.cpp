@@ -172,14 +172,14 @@ std::string InFolder(const Platform& platform, const std::string& folder,
 }
 
 // A marker that is missing reads as an empty one: the folder was just
-// made or is taken over.
-void ReadMarker(FileSystem& files, char separator, const std::string& folder,
+// made or is taken over. True when there was one to read.
+bool ReadMarker(FileSystem& files, char separator, const std::string& folder,
                 Marker* marker) {
   std::string text;
-  if (!files.ReadFile(InFolder(separator, folder, kCopiesMarkerName), &text) ||
-      !ParseMarker(text, marker)) {
-    marker->entries.clear();
-  }
+  const bool read =
+      files.ReadFile(InFolder(separator, folder, kCopiesMarkerName), &text);
+  if (!read || !ParseMarker(text, marker)) marker->entries.clear();
+  return read;
 }
 
 // Written as every output file is, so a reader sees the old marker or the
@@ -327,7 +327,7 @@ bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
       LockFolder(files, separator, folder->path, error_code);
   if (lock == nullptr) return false;
   Marker marker;
-  ReadMarker(files, separator, folder->path, &marker);
+  folder->marked = ReadMarker(files, separator, folder->path, &marker);
   // Listed once, under the lock: a copy seen here stays until this run is
   // done. Listed before the marker is written, the folder is known to
   // hold no leftovers, which spares the marker's writer a listing.
@@ -351,6 +351,13 @@ bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
   folder->heldLock = std::move(lock);
   folder->heldMarker = std::make_shared<CopiesMarker>(std::move(marker));
   return true;
+}
+
+bool CopiesFolderStillListed(const FileSystem& files, char separator,
+                             const CopiesFolder& folder) {
+  return folder.marked ? files.FileExists(InFolder(separator, folder.path,
+                                                   kCopiesMarkerName))
+                       : files.FolderExists(folder.path);
 }
 
 class CopiesListing {

@@ -35,6 +35,7 @@ struct CopiesFolder {
   // and the marker's count of writes then.
   CopyNameSet listed;
   uint64_t markerWrites = 0;
+  bool marked = false;  // the marker was there when it was listed
   // The lock is held from the listing on, with the marker as it was read:
   // until the reservation is written, or, when every copy was there
   // already, until the page is in place.
@@ -81,6 +82,12 @@ bool OpenExistingCopiesFolder(Platform& platform, std::string_view output_path,
 // *failed_path and *error_code then say which file and why.
 bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
                       std::string* failed_path, int* error_code);
+
+// False when the folder listed by ListCopiesFolder has since been removed
+// or emptied (by hand: runs take the lock first), as its marker's absence
+// shows; so is an unmarked one that is gone.
+bool CopiesFolderStillListed(const FileSystem& files, char separator,
+                             const CopiesFolder& folder);
 
 // ListCopiesFolder on a thread of its own, so that the run can do other
 // work meanwhile; nothing of *folder but its listing may be touched until

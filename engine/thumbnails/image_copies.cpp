@@ -386,11 +386,27 @@ bool MakeImageCopies(EngineState& engine, const ImageCodecMaker& make_codec,
   }
 
   int error_code = 0;
-  const bool listed_folder =
+  bool listed_folder =
       listing_apart
           ? FinishCopiesListing(&copies_folder, &failure->path, &error_code)
           : ListCopiesFolder(files, platform.Separator(), &copies_folder,
                              &failure->path, &error_code);
+  // Listed apart, as early as the scan's start, the folder may have been
+  // removed or emptied by hand since: it is made and listed again, so that
+  // the page never names copies that went.
+  if (listed_folder && listing_apart &&
+      !CopiesFolderStillListed(files, platform.Separator(), copies_folder)) {
+    copies_folder.heldLock.reset();
+    copies_folder.heldMarker.reset();
+    if (!files.CreateFolder(copies_folder.path, &error_code)) {
+      failure->path = copies_folder.path;
+      listed_folder = false;
+    } else {
+      listed_folder =
+          ListCopiesFolder(files, platform.Separator(), &copies_folder,
+                           &failure->path, &error_code);
+    }
+  }
   if (!listed_folder) {
     failure->errorCode = error_code != 0 ? error_code : -1;
     return false;

@@ -65,6 +65,9 @@ class FakeFileSystem : public FileSystem {
   // does before it answers (a test makes them slow, or out of order).
   unsigned folder_readers = 1;
   std::function<void(std::string_view path)> before_listing;
+  // What happens right after a listing has been read, before it answers
+  // (a folder changed by hand once it was listed).
+  std::function<void(std::string_view path)> after_listing;
   bool indices_reliable = false;
   std::vector<std::string> removed;  // RemoveFile's paths, in call order
   std::vector<std::string> commits;  // committed output files, in order
@@ -78,6 +81,11 @@ class FakeFileSystem : public FileSystem {
     out->Clear();
     ++listings;
     if (before_listing) before_listing(path);
+    const bool listed = ReadListing(path, out);
+    if (after_listing) after_listing(path);
+    return listed;
+  }
+  bool ReadListing(std::string_view path, FolderListing* out) {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::string target = FollowLinks(StripSeparator(path));
     if (made_folders_.count(target) > 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ struct CopiesFixture : EngineFixture {
 
   bool no_codec = false;  // the system has none that starts
 
-  bool Make() {
+  // `opened`: the folder was opened, and its listing begun, already.
+  bool Make(bool opened = false) {
     engine.copies.clear();
     platform.console.clear();
     const ImageCodecMaker maker = [this] {
@@ -48,8 +50,8 @@ struct CopiesFixture : EngineFixture {
                             new SharedFakeImageCodec(&codec));
     };
     int error_code = 0;
-    if (OpenCopiesFolder(platform, "/pics/index.html", &folder, &error_code) !=
-        CopiesFolderCheck::kReady) {
+    if (!opened && OpenCopiesFolder(platform, "/pics/index.html", &folder,
+                                    &error_code) != CopiesFolderCheck::kReady) {
       failure = CopyFailure{folder.path, error_code};
       return false;
     }
@@ -275,6 +277,48 @@ TEST(MakeImageCopies, ASecondRunMakesAndRemovesOnlyWhatChanged) {
       EXPECT_EQ(
           f.FolderNames().size(),
           2 * f.engine.images.size() - (c.change == Change::kGone ? 2 : 0));
+    }
+  }
+}
+
+// A second run lists its folder of copies while it scans the tree: copies
+// removed by hand meanwhile, with the marker or the whole folder, are made
+// again before the page names them.
+TEST(MakeImageCopies, ASecondRunRemakesCopiesRemovedDuringItsScan) {
+  enum class Change { kNothing, kEmptied };
+  struct Case {
+    Change change;
+    size_t decodes;
+  } cases[] = {{Change::kNothing, 0}, {Change::kEmptied, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.change));
+    CopiesFixture f;
+    f.platform.folder_readers = 4;
+    ASSERT_TRUE(f.Make());
+    const Strings made = f.FolderNames();
+    ASSERT_EQ(made.size(), 7u);
+    std::atomic<bool> done{false};
+    f.platform.after_listing = [&](std::string_view path) {
+      if (c.change == Change::kNothing || path != kFolder ||
+          done.exchange(true))
+        return;
+      for (const std::string& name : made) {
+        f.platform.RemoveFile(std::string(kFolder) + "/" + name);
+      }
+      f.platform.RemoveFile(std::string(kFolder) + "/vistrane-copies.txt");
+    };
+    f.codec.calls.clear();
+    ASSERT_TRUE(
+        OpenExistingCopiesFolder(f.platform, "/pics/index.html", &f.folder));
+    ASSERT_TRUE(f.Make(true));
+    EXPECT_EQ(f.codec.calls.size(), c.decodes);
+    for (const ImageCopies& copies : f.engine.copies) {
+      for (const std::string* address :
+           {&copies.grid, &copies.gridDense, &copies.viewer}) {
+        if (address->empty()) continue;
+        EXPECT_EQ(f.platform.files.count(f.InFolder(*address)), 1u)
+            << "the page names a missing " << *address;
+      }
     }
   }
 }

@@ -42,7 +42,7 @@ class PosixFileLock : public FileLock {
   int fd_;
 };
 
-std::unique_ptr<FileLock> LockPosixFile(std::string_view path,
+std::unique_ptr<FileLock> LockPosixFile(std::string_view path, bool wait,
                                         int* error_code) {
   const int fd = ::open(std::string(path).c_str(),
                         O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -52,8 +52,13 @@ std::unique_ptr<FileLock> LockPosixFile(std::string_view path,
   }
   int locked;
   do {
-    locked = ::flock(fd, LOCK_EX);
+    locked = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) {
+    *error_code = 0;
+    ::close(fd);
+    return nullptr;
+  }
   if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
     *error_code = errno;
     ::close(fd);
@@ -212,7 +217,11 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<FileLock> LockFile(std::string_view path,
                                      int* error_code) override {
-    return LockPosixFile(path, error_code);
+    return LockPosixFile(path, true, error_code);
+  }
+  std::unique_ptr<FileLock> TryLockFile(std::string_view path,
+                                        int* error_code) override {
+    return LockPosixFile(path, false, error_code);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {

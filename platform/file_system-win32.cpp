@@ -134,7 +134,7 @@ class Win32FileLock : public FileLock {
   AutoCloseFile file_;
 };
 
-std::unique_ptr<FileLock> LockWin32File(std::string_view path,
+std::unique_ptr<FileLock> LockWin32File(std::string_view path, bool wait,
                                         int* error_code) {
   AutoCloseFile file(
       CreateFileW(LongPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -145,8 +145,11 @@ std::unique_ptr<FileLock> LockWin32File(std::string_view path,
     return nullptr;
   }
   OVERLAPPED whole = {};
-  if (!LockFileEx(file.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
-    *error_code = static_cast<int>(GetLastError());
+  const DWORD flags =
+      LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (!LockFileEx(file.Get(), flags, 0, 1, 0, &whole)) {
+    const DWORD cause = GetLastError();
+    *error_code = cause == ERROR_LOCK_VIOLATION ? 0 : static_cast<int>(cause);
     return nullptr;
   }
   return std::make_unique<Win32FileLock>(file.Release());
@@ -320,7 +323,11 @@ class Win32FileSystem : public FileSystem {
 
   std::unique_ptr<FileLock> LockFile(std::string_view path,
                                      int* error_code) override {
-    return LockWin32File(path, error_code);
+    return LockWin32File(path, true, error_code);
+  }
+  std::unique_ptr<FileLock> TryLockFile(std::string_view path,
+                                        int* error_code) override {
+    return LockWin32File(path, false, error_code);
   }
 
   bool IdentifyFile(std::string_view path, FileIdentity* out) const override {

@@ -221,6 +221,10 @@ class FileSystem {
   // unlocked, as there no other run can lock it either.
   virtual std::unique_ptr<FileLock> LockFile(std::string_view path,
                                              int* error_code) = 0;
+  // LockFile without the wait: null with *error_code 0 at once when
+  // another holds the lock.
+  virtual std::unique_ptr<FileLock> TryLockFile(std::string_view path,
+                                                int* error_code) = 0;
   // False when nothing can be found at the path.
   virtual bool IdentifyFile(std::string_view path, FileIdentity* out) const = 0;
   // --- where a file lands ---

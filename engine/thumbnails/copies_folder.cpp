@@ -320,12 +320,11 @@ CopiesFolderCheck OpenCopiesFolder(Platform& platform,
   return CopiesFolderCheck::kNotOurs;
 }
 
-bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
-                      std::string* failed_path, int* error_code) {
-  *failed_path = InFolder(separator, folder->path, kCopiesLockName);
-  std::unique_ptr<FileLock> lock =
-      LockFolder(files, separator, folder->path, error_code);
-  if (lock == nullptr) return false;
+namespace {
+
+// ListCopiesFolder once the lock is taken.
+void ListLockedFolder(FileSystem& files, char separator, CopiesFolder* folder,
+                      std::unique_ptr<FileLock> lock) {
   Marker marker;
   folder->marked = ReadMarker(files, separator, folder->path, &marker);
   // Listed once, under the lock: a copy seen here stays until this run is
@@ -350,6 +349,17 @@ bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
   folder->markerWrites = marker.writes;
   folder->heldLock = std::move(lock);
   folder->heldMarker = std::make_shared<CopiesMarker>(std::move(marker));
+}
+
+}  // namespace
+
+bool ListCopiesFolder(FileSystem& files, char separator, CopiesFolder* folder,
+                      std::string* failed_path, int* error_code) {
+  *failed_path = InFolder(separator, folder->path, kCopiesLockName);
+  std::unique_ptr<FileLock> lock =
+      LockFolder(files, separator, folder->path, error_code);
+  if (lock == nullptr) return false;
+  ListLockedFolder(files, separator, folder, std::move(lock));
   return true;
 }
 
@@ -362,10 +372,21 @@ bool CopiesFolderStillListed(const FileSystem& files, char separator,
 
 class CopiesListing {
  public:
+  // The thread takes the lock only when it is free: a run that waited for
+  // another's behind its scan would wait even when it ends without copies
+  // (no pictures found, the page one of them). A busy folder is listed by
+  // the thread that finishes the listing, as it is when none began it.
   CopiesListing(FileSystem& files, char separator, CopiesFolder* folder)
-      : thread_([this, &files, separator, folder] {
-          listed_ = ListCopiesFolder(files, separator, folder, &failed_path_,
-                                     &error_code_);
+      : files_(files), separator_(separator), folder_(folder), thread_([this] {
+          failed_path_ = InFolder(separator_, folder_->path, kCopiesLockName);
+          std::unique_ptr<FileLock> lock =
+              files_.TryLockFile(failed_path_, &error_code_);
+          if (lock == nullptr) {
+            busy_ = error_code_ == 0;
+            return;
+          }
+          ListLockedFolder(files_, separator_, folder_, std::move(lock));
+          listed_ = true;
         }) {}
   ~CopiesListing() { Wait(); }
   CopiesListing(const CopiesListing&) = delete;
@@ -373,6 +394,10 @@ class CopiesListing {
 
   bool Finish(std::string* failed_path, int* error_code) {
     Wait();
+    if (busy_) {
+      return ListCopiesFolder(files_, separator_, folder_, failed_path,
+                              error_code);
+    }
     *failed_path = failed_path_;
     *error_code = error_code_;
     return listed_;
@@ -383,8 +408,12 @@ class CopiesListing {
     if (thread_.joinable()) thread_.join();
   }
 
+  FileSystem& files_;
+  const char separator_;
+  CopiesFolder* const folder_;
   // Written by the thread, read once it has ended.
   bool listed_ = false;
+  bool busy_ = false;
   int error_code_ = 0;
   std::string failed_path_;
   std::thread thread_;  // last: it starts once the slots above exist

@@ -90,9 +90,11 @@ bool CopiesFolderStillListed(const FileSystem& files, char separator,
                              const CopiesFolder& folder);
 
 // ListCopiesFolder on a thread of its own, so that the run can do other
-// work meanwhile; nothing of *folder but its listing may be touched until
-// FinishCopiesListing. A folder whose listing is never finished has it
-// finished when it goes.
+// work meanwhile; when another run holds the lock, the thread leaves the
+// listing to FinishCopiesListing, so a run that never finishes it (one
+// that ends without copies) never waits for another; nothing of *folder but its
+// listing may be touched until FinishCopiesListing. A folder whose listing is
+// never finished has it finished when it goes.
 void StartCopiesListing(FileSystem& files, char separator,
                         CopiesFolder* folder);
 // Waits for the listing StartCopiesListing began and answers as

@@ -385,6 +385,55 @@ def test_a_copies_folder_link_to_nowhere_says_so(engine, box):
         os.remove(link)
 
 
+@native_only
+def test_a_second_run_that_ends_without_copies_waits_for_no_other(engine,
+                                                                  box):
+    """While another run holds the folder of copies, a second run that
+    finds no pictures, or whose page is one of them, ends at once; one
+    that makes its page waits, then names only copies that are there."""
+    import fcntl
+    src = os.path.join(box.base, "photos")
+    photo(os.path.join(src, "a.jpg"))
+    photo(os.path.join(src, "b.jpg"), "blue")
+    rc, _, err = run(engine, box, src, os.path.join(src, "index.html"),
+                     "--thumbnails")
+    check(rc == 0, f"first run: exit code {rc}: {err}")
+    shutil.copytree(os.path.join(src, "index_files"),
+                    os.path.join(src, "a_files"))
+    empty = os.path.join(box.base, "empty")
+    os.makedirs(empty)
+    shutil.copytree(os.path.join(src, "index_files"),
+                    os.path.join(empty, "index_files"))
+    # [what, source, page, exit code]
+    cases = [("no pictures found", empty, os.path.join(empty, "index.html"),
+              2),
+             ("the page is one of the pictures", src,
+              os.path.join(src, "a.jpg"), 3)]
+    for what, source, page, code in cases:
+        with open(os.path.join(os.path.dirname(page), "a_files" if
+                               page.endswith("a.jpg") else "index_files",
+                               LOCK), "a+b") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            try:
+                rc = subprocess.run(
+                    [engine.path, "-s", source, "-o", page, "-e", "jpg",
+                     "--thumbnails", "-q"], cwd=box.work, env=engine_env(),
+                    capture_output=True, timeout=20).returncode
+            except subprocess.TimeoutExpired:
+                rc = "none: it waited for the lock"
+            check(rc == code, f"{what}: exit code {rc}")
+    page = os.path.join(src, "index.html")
+    with open(os.path.join(src, "index_files", LOCK), "a+b") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        photo(os.path.join(src, "c.jpg"), "green")
+        waiting = subprocess.Popen(
+            [engine.path, "-s", src, "-o", page, "-e", "jpg", "--thumbnails",
+             "-q"], cwd=box.work, env=engine_env())
+    check(waiting.wait(timeout=60) == 0, "the waiting run failed")
+    for name in grid_copies(page):
+        check(os.path.isfile(os.path.join(src, name)), f"{name} is missing")
+
+
 def thumbnail_runs_at_once(engine, box, src, page, sizes):
     """One run per thumbnail size on the page at once: their exit codes and
     the ends of their error output."""

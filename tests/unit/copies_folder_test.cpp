@@ -153,38 +153,45 @@ TEST(OpenCopiesFolder, TakesOnlyAFolderTheEngineMadeAndTouchesNoOther) {
     EXPECT_TRUE(m.platform.removed.empty()) << c.what;
 
     // Before the scan only a folder that is there and the engine's is
-    // opened (and listed meanwhile); a missing one is not made yet.
-    Machine early;
-    early.platform.folder_readers = 4;
-    if (c.exists) early.platform.AddFolder(kFolder, c.entries);
-    if (c.marker != nullptr) early.platform.files[kMarker] = c.marker;
-    if (c.marked_meanwhile != nullptr) {
-      early.platform.before_listing = [&](std::string_view) {
-        early.platform.files[kMarker] = c.marked_meanwhile;
-      };
-    }
-    const bool opens = c.exists && c.check == CopiesFolderCheck::kReady;
-    CopiesFolder opened;
-    ASSERT_EQ(
-        OpenExistingCopiesFolder(early.platform, "/p/index.html", &opened),
-        opens)
-        << c.what;
-    EXPECT_EQ(early.platform.FolderExists(kFolder), c.exists) << c.what;
-    if (opens) {
-      std::string failed_path;
-      EXPECT_TRUE(FinishCopiesListing(&opened, &failed_path, &error_code))
+    // opened (and listed meanwhile); a missing one is not made yet. With
+    // another run holding the lock, the listing is left to its finish.
+    for (const bool busy : {false, true}) {
+      Machine early;
+      early.platform.folder_readers = 4;
+      if (busy)
+        early.platform.busy_locks.insert(std::string(kFolder) +
+                                         "/vistrane-copies.lock");
+      if (c.exists) early.platform.AddFolder(kFolder, c.entries);
+      if (c.marker != nullptr) early.platform.files[kMarker] = c.marker;
+      if (c.marked_meanwhile != nullptr) {
+        early.platform.before_listing = [&](std::string_view) {
+          early.platform.files[kMarker] = c.marked_meanwhile;
+        };
+      }
+      const bool opens = c.exists && c.check == CopiesFolderCheck::kReady;
+      CopiesFolder opened;
+      ASSERT_EQ(
+          OpenExistingCopiesFolder(early.platform, "/p/index.html", &opened),
+          opens)
           << c.what;
-      EXPECT_EQ(opened.listed.count(kCopyA),
-                static_cast<size_t>(
-                    std::count_if(c.entries.begin(), c.entries.end(),
-                                  [](const FakePlatform::Entry& entry) {
-                                    return entry.name == kCopyA;
-                                  })))
-          << c.what;
-    } else {
-      EXPECT_EQ(opened.listing, nullptr) << c.what;
+      EXPECT_EQ(early.platform.FolderExists(kFolder), c.exists) << c.what;
+      if (opens) {
+        std::string failed_path;
+        EXPECT_TRUE(FinishCopiesListing(&opened, &failed_path, &error_code))
+            << c.what;
+        EXPECT_EQ(opened.listed.count(kCopyA),
+                  static_cast<size_t>(
+                      std::count_if(c.entries.begin(), c.entries.end(),
+                                    [](const FakePlatform::Entry& entry) {
+                                      return entry.name == kCopyA;
+                                    })))
+            << c.what;
+        EXPECT_NE(opened.heldLock, nullptr) << c.what;
+      } else {
+        EXPECT_EQ(opened.listing, nullptr) << c.what;
+      }
+      EXPECT_TRUE(early.platform.commits.empty()) << c.what;
     }
-    EXPECT_TRUE(early.platform.commits.empty()) << c.what;
   }
 }
 

@@ -215,6 +215,19 @@ class FakeFileSystem : public FileSystem {
     }
   }
   // One run at a time: the lock only makes its file, as the system does.
+  // Locks another run holds: TryLockFile finds them busy.
+  std::set<std::string, std::less<>> busy_locks;
+  std::unique_ptr<FileLock> TryLockFile(std::string_view path,
+                                        int* error_code) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (busy_locks.count(path) > 0) {
+        *error_code = 0;
+        return nullptr;
+      }
+    }
+    return LockFile(path, error_code);
+  }
   std::unique_ptr<FileLock> LockFile(std::string_view path, int*) override {
     std::lock_guard<std::mutex> lock(mutex_);
     locks_taken.emplace_back(path);

@@ -5,6 +5,7 @@ file in a folder gets none, and runs at once on one page never leave the
 page in place naming a copy that is gone. Photos are made with ImageMagick
 at test time; the Windows build runs the same cases through Wine."""
 
+import fcntl
 import os
 import re
 import shutil
@@ -391,7 +392,6 @@ def test_a_second_run_that_ends_without_copies_waits_for_no_other(engine,
     """While another run holds the folder of copies, a second run that
     finds no pictures, or whose page is one of them, ends at once; one
     that makes its page waits, then names only copies that are there."""
-    import fcntl
     src = os.path.join(box.base, "photos")
     photo(os.path.join(src, "a.jpg"))
     photo(os.path.join(src, "b.jpg"), "blue")

@@ -381,8 +381,10 @@ class CopiesListing {
           failed_path_ = InFolder(separator_, folder_->path, kCopiesLockName);
           std::unique_ptr<FileLock> lock =
               files_.TryLockFile(failed_path_, &error_code_);
+          // Any failure here is left to the waiting lock, which reports
+          // its own: systems differ on how a busy lock is refused.
           if (lock == nullptr) {
-            busy_ = error_code_ == 0;
+            busy_ = true;
             return;
           }
           ListLockedFolder(files_, separator_, folder_, std::move(lock));

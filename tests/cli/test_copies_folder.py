@@ -457,7 +457,7 @@ def test_runs_at_once_on_a_page_without_its_copies_folder_all_succeed(
     for round_number in range(4 if engine.wine else 60):
         shutil.rmtree(folder, ignore_errors=True)
         ended = thumbnail_runs_at_once(engine, box, src, page,
-                             ("100", "110", "120", "130"))
+                                       ("100", "110", "120", "130"))
         check(all(code == 0 for code, _ in ended),
               f"round {round_number}: {ended}")
         named = grid_copies(page)
